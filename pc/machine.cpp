@@ -1,0 +1,147 @@
+// Service points, interrupt dispatch and the vector table of the virtual PC.
+#include "pc/machine.h"
+
+namespace pc {
+
+namespace {
+constexpr std::uint16_t kHandlerSegment = 0xF100;
+}
+
+Machine::Machine(Settings settings) : settings_(std::move(settings)) {
+  for (int n = 0; n < 256; ++n) setVector(static_cast<std::uint8_t>(n), kIretStub);
+  handlers_.emplace_back();  // offset 0 is never handed out
+  handlerAlive_.push_back(false);
+}
+
+Machine::~Machine() {
+  // Devices may hold events and port claims: destroy them before the queue and the bus.
+  while (!components_.empty()) components_.pop_back();
+}
+
+std::uint8_t Machine::in8(std::uint16_t port) {
+  advanceBy(kTicksPerMicrosecond);
+  return ports_.read(port, now_);
+}
+
+void Machine::out8(std::uint16_t port, std::uint8_t value) {
+  advanceBy(kTicksPerMicrosecond);
+  ports_.write(port, value, now_);
+}
+
+std::uint16_t Machine::in16(std::uint16_t port) {
+  std::uint8_t low = in8(port);
+  std::uint8_t high = in8(static_cast<std::uint16_t>(port + 1));
+  return static_cast<std::uint16_t>(low | (high << 8));
+}
+
+void Machine::out16(std::uint16_t port, std::uint16_t value) {
+  out8(port, value & 0xFF);
+  out8(static_cast<std::uint16_t>(port + 1), value >> 8);
+}
+
+void Machine::idle() {
+  Ticks next = events_.nextTime();
+  if (next == kNever || next <= now_) next = now_ + milliseconds(1);
+  advanceTo(next);
+}
+
+void Machine::advanceTo(Ticks when) {
+  if (switchedOff_) throw PowerOff{exitCode_};
+  if (when < now_) when = now_;
+  for (;;) {
+    Ticks due = events_.nextTime();
+    if (nextHostService_ < due) due = nextHostService_;
+    if (due > when) break;
+    if (due > now_) now_ = due;
+    runDue();
+    if (now_ >= nextHostService_) serviceHost();
+    if (interruptFlag_) dispatchPending();
+  }
+  now_ = when;
+  if (interruptFlag_) dispatchPending();
+}
+
+void Machine::runDue() {
+  Ticks fired = 0;
+  while (events_.runNext(now_, fired)) {
+  }
+}
+
+void Machine::serviceHost() {
+  if (!hostLink_) {
+    nextHostService_ = kNever;
+    return;
+  }
+  Ticks next = hostLink_->service(now_);
+  nextHostService_ = next > now_ ? next : now_ + milliseconds(1);
+  if (switchedOff_) throw PowerOff{exitCode_};
+}
+
+void Machine::setHostLink(HostLink* link) {
+  hostLink_ = link;
+  nextHostService_ = link ? now_ : kNever;
+}
+
+void Machine::switchOff(int exitCode) {
+  if (switchedOff_) return;
+  switchedOff_ = true;
+  exitCode_ = exitCode;
+}
+
+void Machine::sti() {
+  interruptFlag_ = true;
+  dispatchPending();
+}
+
+void Machine::dispatchPending() {
+  while (interruptFlag_ && controller_ && controller_->hasRequest()) {
+    std::uint8_t number = controller_->acknowledge();
+    Registers regs;
+    regs.flags = Registers::kInterrupt;
+    ++nesting_;
+    interruptFlag_ = false;
+    callFar(vector(number), regs);
+    interruptFlag_ = true;  // iret restores the flags pushed when IF was set
+    --nesting_;
+  }
+}
+
+FarPtr Machine::registerHandler(InterruptHandler handler) {
+  handlers_.push_back(std::move(handler));
+  handlerAlive_.push_back(true);
+  return FarPtr{kHandlerSegment, static_cast<std::uint16_t>(handlers_.size() - 1)};
+}
+
+void Machine::releaseHandler(FarPtr address) {
+  if (isNativeHandler(address)) handlerAlive_[address.offset] = false;
+}
+
+bool Machine::isNativeHandler(FarPtr address) const {
+  return address.segment == kHandlerSegment && address.offset < handlers_.size() && handlerAlive_[address.offset];
+}
+
+void Machine::setVector(std::uint8_t number, FarPtr address) {
+  memory_.write16(number * 4u, address.offset);
+  memory_.write16(number * 4u + 2, address.segment);
+}
+
+FarPtr Machine::vector(std::uint8_t number) const {
+  return FarPtr{memory_.read16(number * 4u + 2), memory_.read16(number * 4u)};
+}
+
+void Machine::callFar(FarPtr address, Registers& regs) {
+  if (!isNativeHandler(address)) return;  // an iret stub or an address with no code behind it
+  handlers_[address.offset](regs);
+}
+
+void Machine::interrupt(std::uint8_t number, Registers& regs) {
+  bool wasEnabled = interruptFlag_;
+  interruptFlag_ = false;
+  ++nesting_;
+  callFar(vector(number), regs);
+  --nesting_;
+  interruptFlag_ = wasEnabled;
+  if (interruptFlag_) dispatchPending();
+}
+
+}  // namespace pc

@@ -1,0 +1,57 @@
+// Port bus dispatch and the test recorder.
+#include "pc/port_bus.h"
+
+namespace pc {
+
+std::vector<PortAccess> PortRecorder::on(std::uint16_t first, std::uint16_t count) const {
+  std::vector<PortAccess> result;
+  for (const auto& a : accesses_)
+    if (a.port >= first && a.port < first + count) result.push_back(a);
+  return result;
+}
+
+std::vector<std::uint8_t> PortRecorder::writtenTo(std::uint16_t port) const {
+  std::vector<std::uint8_t> result;
+  for (const auto& a : accesses_)
+    if (a.write && a.port == port) result.push_back(a.value);
+  return result;
+}
+
+PortClaim& PortClaim::operator=(PortClaim&& other) noexcept {
+  if (this != &other) {
+    release();
+    bus_ = other.bus_;
+    first_ = other.first_;
+    count_ = other.count_;
+    other.bus_ = nullptr;
+  }
+  return *this;
+}
+
+void PortClaim::release() {
+  if (bus_) bus_->unclaim(first_, count_);
+  bus_ = nullptr;
+}
+
+PortClaim PortBus::claim(std::uint16_t first, std::uint16_t count, PortDevice& device) {
+  for (std::uint32_t p = first; p < std::uint32_t{first} + count && p < 0x10000; ++p) owners_[p] = &device;
+  return PortClaim(this, first, count);
+}
+
+void PortBus::unclaim(std::uint16_t first, std::uint16_t count) {
+  for (std::uint32_t p = first; p < std::uint32_t{first} + count && p < 0x10000; ++p) owners_[p] = nullptr;
+}
+
+std::uint8_t PortBus::read(std::uint16_t port, Ticks now) {
+  PortDevice* owner = owners_[port];
+  std::uint8_t value = owner ? owner->readPort(port) : 0xFF;
+  if (recorder_) recorder_->add(PortAccess{now, port, value, false});
+  return value;
+}
+
+void PortBus::write(std::uint16_t port, std::uint8_t value, Ticks now) {
+  if (recorder_) recorder_->add(PortAccess{now, port, value, true});
+  if (PortDevice* owner = owners_[port]) owner->writePort(port, value);
+}
+
+}  // namespace pc

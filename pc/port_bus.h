@@ -1,0 +1,76 @@
+// The I/O port bus: devices claim port ranges; unclaimed ports read 0xFF and ignore writes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "pc/virtual_time.h"
+
+namespace pc {
+
+class PortDevice {
+ public:
+  virtual ~PortDevice() = default;
+  virtual std::uint8_t readPort(std::uint16_t port) = 0;
+  virtual void writePort(std::uint16_t port, std::uint8_t value) = 0;
+};
+
+struct PortAccess {
+  Ticks time = 0;
+  std::uint16_t port = 0;
+  std::uint8_t value = 0;
+  bool write = false;
+  friend bool operator==(const PortAccess&, const PortAccess&) = default;
+};
+
+// Records every port access in order, for tests.
+class PortRecorder {
+ public:
+  const std::vector<PortAccess>& accesses() const { return accesses_; }
+  void clear() { accesses_.clear(); }
+  // The accesses to ports in [first, first + count), in order.
+  std::vector<PortAccess> on(std::uint16_t first, std::uint16_t count = 1) const;
+  std::vector<std::uint8_t> writtenTo(std::uint16_t port) const;
+  void add(const PortAccess& access) { accesses_.push_back(access); }
+
+ private:
+  std::vector<PortAccess> accesses_;
+};
+
+class PortBus;
+
+// Unregisters its range when destroyed, so a device never outlives its claim.
+class PortClaim {
+ public:
+  PortClaim() = default;
+  PortClaim(PortBus* bus, std::uint16_t first, std::uint16_t count) : bus_(bus), first_(first), count_(count) {}
+  PortClaim(PortClaim&& other) noexcept { *this = std::move(other); }
+  PortClaim& operator=(PortClaim&& other) noexcept;
+  ~PortClaim() { release(); }
+  void release();
+
+ private:
+  PortBus* bus_ = nullptr;
+  std::uint16_t first_ = 0;
+  std::uint16_t count_ = 0;
+};
+
+class PortBus {
+ public:
+  PortBus() { owners_.fill(nullptr); }
+  [[nodiscard]] PortClaim claim(std::uint16_t first, std::uint16_t count, PortDevice& device);
+  void unclaim(std::uint16_t first, std::uint16_t count);
+
+  std::uint8_t read(std::uint16_t port, Ticks now);
+  void write(std::uint16_t port, std::uint8_t value, Ticks now);
+
+  void attachRecorder(PortRecorder* recorder) { recorder_ = recorder; }
+
+ private:
+  std::array<PortDevice*, 0x10000> owners_;
+  PortRecorder* recorder_ = nullptr;
+};
+
+}  // namespace pc

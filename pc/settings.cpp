@@ -1,0 +1,92 @@
+// Parsing of the PCSIM_ settings.
+#include "pc/settings.h"
+
+#include <cstdlib>
+#include <strings.h>
+
+extern char** environ;
+
+namespace pc {
+
+namespace {
+
+std::optional<long> number(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  long value = std::strtol(text.c_str(), &end, 0);
+  if (*end != '\0') return std::nullopt;
+  return value;
+}
+
+bool same(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+}  // namespace
+
+std::map<std::string, std::string> processEnvironment() {
+  std::map<std::string, std::string> result;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    std::string text(*entry);
+    auto eq = text.find('=');
+    if (eq != std::string::npos) result[text.substr(0, eq)] = text.substr(eq + 1);
+  }
+  return result;
+}
+
+Settings Settings::fromProcessEnvironment() { return fromEnvironment(processEnvironment()); }
+
+Settings Settings::fromEnvironment(const std::map<std::string, std::string>& env) {
+  Settings s;
+  auto get = [&](const char* name) -> const std::string* {
+    auto it = env.find(name);
+    return it == env.end() ? nullptr : &it->second;
+  };
+  if (auto v = get("PCSIM_CARD")) {
+    if (same(*v, "none")) s.soundCard = SoundCardKind::none;
+    else if (same(*v, "sb") || same(*v, "sb2") || same(*v, "sb20")) s.soundCard = SoundCardKind::soundBlaster20;
+    else if (same(*v, "sbpro")) s.soundCard = SoundCardKind::soundBlasterPro;
+    else if (same(*v, "sb16")) s.soundCard = SoundCardKind::soundBlaster16;
+  }
+  if (auto v = get("PCSIM_SB_BASE")) {
+    if (auto n = number(*v)) s.soundBlasterBase = static_cast<std::uint16_t>(*n);
+  }
+  if (auto v = get("PCSIM_DSP_VERSION")) {
+    // "3.02" or 0x302
+    auto dot = v->find('.');
+    if (dot != std::string::npos) {
+      auto major = number(v->substr(0, dot)), minor = number(v->substr(dot + 1));
+      if (major && minor) s.dspVersion = static_cast<std::uint16_t>((*major << 8) | *minor);
+    } else if (auto n = number(*v)) {
+      s.dspVersion = static_cast<std::uint16_t>(*n);
+    }
+  }
+  if (auto v = get("PCSIM_VIDEO")) {
+    if (same(*v, "mda")) s.video = VideoAdapter::mda;
+    else if (same(*v, "cga")) s.video = VideoAdapter::cga;
+    else if (same(*v, "ega")) s.video = VideoAdapter::ega;
+    else if (same(*v, "vga")) s.video = VideoAdapter::vga;
+  }
+  if (auto v = get("PCSIM_MOUSE")) s.mouse = !(same(*v, "0") || same(*v, "no") || same(*v, "off") || same(*v, "none"));
+  if (auto v = get("PCSIM_CONVENTIONAL_KB")) {
+    if (auto n = number(*v); n && *n >= 64 && *n <= 640) s.conventionalKb = static_cast<std::uint32_t>(*n);
+  }
+  if (auto v = get("PCSIM_UPPER_KB")) {
+    if (auto n = number(*v); n && *n >= 0 && *n <= 192) s.upperKb = static_cast<std::uint32_t>(*n);
+  }
+  if (auto v = get("PCSIM_HEAP_KB")) {
+    if (auto n = number(*v); n && *n >= 0 && *n <= 4 * 1024 * 1024) s.programHeapBytes = static_cast<std::uint32_t>(*n) * 1024u;
+  }
+  if (auto v = get("PCSIM_SOUND")) s.sound = *v;
+  if (auto v = get("PCSIM_CLOCK")) {
+    if (same(*v, "fast")) s.clock = ClockMode::fast;
+    else if (same(*v, "realtime")) s.clock = ClockMode::realtime;
+  }
+  if (auto v = get("PCSIM_KEYS")) s.keyScript = *v;
+  if (auto v = get("PCSIM_TIMEOUT")) {
+    char* end = nullptr;
+    double seconds = std::strtod(v->c_str(), &end);
+    if (end && *end == '\0' && seconds > 0) s.timeoutSeconds = seconds;
+  }
+  return s;
+}
+
+}  // namespace pc

@@ -1,0 +1,38 @@
+// Machine settings, read from PCSIM_ environment variables (see the README for the list).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace pc {
+
+enum class SoundCardKind { none, soundBlaster20, soundBlasterPro, soundBlaster16 };
+enum class VideoAdapter { mda, cga, ega, vga };
+enum class ClockMode { realtime, fast };
+
+struct Settings {
+  SoundCardKind soundCard = SoundCardKind::soundBlasterPro;
+  std::uint16_t soundBlasterBase = 0x220;
+  std::uint8_t soundBlasterIrq = 7;
+  std::uint8_t soundBlasterDma = 1;
+  std::uint16_t dspVersion = 0;  // 0 = the card kind's usual version
+  VideoAdapter video = VideoAdapter::vga;
+  bool mouse = true;
+  std::uint32_t conventionalKb = 640;
+  std::uint32_t upperKb = 128;
+  std::uint32_t programHeapBytes = 16u << 20;  // generous, so that large modules fit
+  std::string sound = "auto";                   // auto | none | wav:FILE
+  ClockMode clock = ClockMode::realtime;
+  std::string keyScript;                        // see the README
+  std::optional<double> timeoutSeconds;         // virtual seconds after which the machine switches off
+
+  // Reads PCSIM_* variables from `environment`; unknown values keep the defaults.
+  static Settings fromEnvironment(const std::map<std::string, std::string>& environment);
+  static Settings fromProcessEnvironment();
+};
+
+std::map<std::string, std::string> processEnvironment();
+
+}  // namespace pc
