@@ -1,0 +1,27 @@
+// Hands the converter's text to the host's text stream (DOS line ends, plain attribute).
+#include "brastel/console_text.h"
+
+#include <string>
+
+#include "pc/host_text.h"
+
+namespace brastel {
+
+namespace {
+constexpr std::uint8_t kPlainAttribute = 0x07;
+}
+
+void writeText(pc::Machine& machine, std::string_view text) {
+  if (auto* host = machine.find<pc::HostTextOutput>()) {
+    host->text(text, kPlainAttribute);
+    host->flush();
+  }
+}
+
+void writeLine(pc::Machine& machine, std::string_view text) {
+  std::string line(text);
+  line += "\r\n";
+  writeText(machine, line);
+}
+
+}  // namespace brastel
