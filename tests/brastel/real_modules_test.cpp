@@ -1,0 +1,93 @@
+// Real MOD files converted on a machine, and the FAR files written loaded by the Debian
+// players openmpt123 and xmp: each must find as many orders as the MOD has.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "brastel/brastel_program.h"
+#include "far_view.h"
+#include "memory_dos.h"
+#include "peer_players.h"
+#include "round_trip.h"
+#include "text_capture.h"
+
+namespace brastel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> readHostFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+struct RealModule {
+  const char* file;
+  int channels;
+  int orders;  // the MOD's song length
+  bool fifteenSample = false;
+};
+
+class RealModuleConversion : public ::testing::TestWithParam<RealModule> {
+ protected:
+  // Converts the module on a machine and leaves the FAR in a host temporary folder.
+  fs::path convert(const RealModule& module, int* exitCode) {
+    const fs::path source = fs::path(TRACKER_MODULES_DIR) / "real" / module.file;
+    pc::Machine machine;
+    test::MemoryDos dos(machine);
+    test::TextCapture::attach(machine);
+    dos.put(std::string("C:\\") + module.file, readHostFile(source));
+    *exitCode = Brastel().run(machine, {"BRASTEL", std::string("C:\\") + module.file, "C:\\OUT.FAR"});
+    const fs::path folder = fs::temp_directory_path() / ("brastel-real-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path far = folder / (fs::path(module.file).stem().string() + ".far");
+    if (const auto* file = dos.find("C:\\OUT.FAR")) {
+      std::ofstream out(far, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(file->bytes.data()), static_cast<std::streamsize>(file->bytes.size()));
+    }
+    return far;
+  }
+};
+
+TEST_P(RealModuleConversion, FarLoadsInPeerPlayersWithTheSameOrders) {
+  const RealModule& module = GetParam();
+  int exitCode = -1;
+  const fs::path far = convert(module, &exitCode);
+  ASSERT_EQ(exitCode, 0) << module.file;
+
+  auto view = test::readFarView(readHostFile(far));
+  ASSERT_TRUE(view.has_value()) << far;
+  EXPECT_EQ(view->songLength, module.orders);
+  EXPECT_EQ(view->bytesLeftOver, 0u);
+  const auto mod = readHostFile(fs::path(TRACKER_MODULES_DIR) / "real" / module.file);
+  test::expectSameSong(test::summaryOfMod(mod, module.channels, module.fifteenSample), test::summaryOfFar(*view), module.file);
+
+  bool checked = false;
+  if (test::toolInstalled("openmpt123")) {
+    std::string output;
+    EXPECT_EQ(test::openmptOrders(far.string(), &output), module.orders) << output;
+    checked = true;
+  }
+  if (test::toolInstalled("xmp")) {
+    std::string output;
+    EXPECT_EQ(test::xmpOrders(far.string(), &output), module.orders) << output;
+    checked = true;
+  }
+  fs::remove(far);
+  if (!checked) GTEST_SKIP() << "neither openmpt123 nor xmp is installed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, RealModuleConversion,
+                         ::testing::Values(RealModule{"sundance.mod", 4, 44}, RealModule{"ode2ptk.mod", 4, 18},
+                                           RealModule{"zob-the-zob.mod", 4, 29}, RealModule{"acidfunk.wow", 8, 21},
+                                           RealModule{"pennylane.mod", 4, 2, true}),
+                         [](const auto& info) {
+                           std::string name = fs::path(info.param.file).stem().string();
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace brastel
