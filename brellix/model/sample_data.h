@@ -1,0 +1,33 @@
+// Loading sample data from a module stream into pool blocks, converted to signed 8-bit.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "brellix/model/sample.h"
+
+namespace brellix {
+
+class Module;
+class ModuleStream;
+
+enum class SampleKind : std::uint8_t {
+  signed8 = 0,
+  detect = 1,     // signed or unsigned, decided from the first block's zero crossings
+  unsigned8 = 2,
+  delta = 3,      // signed 8-bit differences
+};
+
+// Reads `header.length` bytes at the stream's position into new data blocks of `header`.
+// Out of memory sets the module's loadState to 4 and skips the bytes, so later samples
+// still read from their own place; a missing second block cuts the length to the first.
+void loadSampleData(Module& module, ModuleStream& stream, SampleHeader& header, SampleKind kind);
+
+// Loads the data of samples 1..count in turn (those with a header and a length), halving
+// each when the setting asks for it.
+void loadAllSampleData(Module& module, ModuleStream& stream, std::uint16_t count, SampleKind kind);
+
+// True when the bytes look like unsigned data: more zero crossings around 0x80 than around 0.
+bool looksUnsigned(std::span<const std::uint8_t> bytes);
+
+}  // namespace brellix
