@@ -8,6 +8,7 @@
 #include "brastel/mod_header.h"
 #include "brastel/mod_to_far.h"
 #include "brastel/text_helpers.h"
+#include "memory/pools.h"
 #include "pc/dos_calls.h"
 
 namespace brastel {
@@ -64,6 +65,9 @@ std::uint8_t transposeOfArgument(const std::string& text) {
 }
 
 int Brastel::run(pc::Machine& machine, const std::vector<std::string>& args) {
+  // The memory unit's start-up: the program heap pool and the main list. The converter
+  // gathers no DOS blocks; its one buffer comes straight from the run-time heap.
+  memory::Pools pools(machine.settings().programHeapBytes);
   printBanner(machine);
   if (args.size() < 3) {
     writeLine(machine, kUsageText);
