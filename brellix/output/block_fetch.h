@@ -28,6 +28,14 @@ class BlockFetch {
   // Start device: no blocks, nothing left, underrun until the first frame is taken.
   void reset();
 
+  // Lets go of the current and next block (before their memory is freed): the device
+  // underruns from its next frame on.
+  void forgetBlocks() {
+    current_ = nullptr;
+    next_ = nullptr;
+    framesLeft_ = 0;
+  }
+
   // Frees the finished block, takes the next one and claims the one after it; returns the
   // frames left in the new current block, or 0 on underrun (and during a nested call).
   std::uint16_t fetchBlock();
