@@ -1,0 +1,188 @@
+// MOD reader, the last row of the reader table: it has no reliable signature, so it accepts
+// any file whose order table is plausible. The signature at 1080 selects channels and form.
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "brellix/model/module.h"
+#include "brellix/model/sample_data.h"
+#include "brellix/readers/byte_reader.h"
+#include "brellix/readers/fixed_text.h"
+#include "brellix/readers/mod_effect.h"
+#include "brellix/readers/mod_layout.h"
+#include "brellix/readers/module_stream.h"
+#include "brellix/readers/readers.h"
+
+namespace brellix {
+
+namespace {
+
+struct Variant {
+  FormatId formatId;
+  std::uint8_t channels;
+  bool fifteenSamples;
+};
+
+bool sameLetters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return (x >= 'a' && x <= 'z' ? x - 32 : x) == (y >= 'a' && y <= 'z' ? y - 32 : y);
+         });
+}
+
+Variant variantOf(const HeaderBuffer& header, std::string_view fileExt) {
+  auto signature = headerRecord<mod::kSignatureOffset, 4>(header);
+  if (textAt<0>(signature, "M.K.")) {
+    if (sameLetters(fileExt, ".WOW")) return {FormatId::modWow, 8, false};
+    return {FormatId::modMK, 4, false};
+  }
+  if (textAt<0>(signature, "FLT4")) return {FormatId::modFLT4, 4, false};
+  if (textAt<0>(signature, "6CHN")) return {FormatId::modMultiChannel, 6, false};
+  if (textAt<0>(signature, "8CHN")) return {FormatId::modMultiChannel, 8, false};
+  return {FormatId::mod15Samples, 4, true};
+}
+
+// Moves song length, restart byte and orders of the 15-sample form to their 31-sample places
+// and blanks sample records 16..31.
+void widenFifteenSampleHeader(HeaderBuffer& header) {
+  constexpr std::size_t moved = mod::kOrderTableOffset + mod::kOrderEntries - mod::kSongLengthOffset;
+  std::memmove(header.data() + mod::kSongLengthOffset, header.data() + mod::kOldSongLengthOffset, moved);
+  std::memset(header.data() + mod::kOldSongLengthOffset, 0, mod::kSongLengthOffset - mod::kOldSongLengthOffset);
+}
+
+bool plausible(const HeaderBuffer& header) {
+  auto orders = headerRecord<mod::kOrderTableOffset, mod::kOrderEntries>(header);
+  if (std::any_of(orders.begin(), orders.end(), [](std::uint8_t p) { return p >= 64; })) return false;
+  return header[mod::kSongLengthOffset] <= 128 && header[mod::kRestartOffset] <= 128;
+}
+
+// Channel that plays a copy of channel c (1..4) in mono mode, on the opposite side.
+constexpr std::array<int, 5> kDoubledChannel = {0, 6, 5, 8, 7};
+
+Cell decodeNote(const std::uint8_t* note, int row, Pattern& pattern) {
+  Cell cell;
+  cell.period = static_cast<std::uint16_t>(((note[0] & 0x07) << 8) | note[1]);
+  cell.instrument = static_cast<std::uint8_t>((note[0] & 0x10) | (note[2] >> 4));
+  EffectCode code = translateModEffect(note[2] & 0x0F, note[3], row, pattern);
+  cell.effect = code.effect;
+  cell.parameter = code.parameter;
+  return cell;
+}
+
+void readPatterns(Module& module, ModuleStream& stream, int patternCount) {
+  const std::uint8_t channels = module.channelCount;
+  const PlayerSettings& settings = module.settings();
+  std::vector<std::uint8_t> data(std::size_t{channels} * mod::kRowsPerPattern * mod::kNoteBytes);
+  std::uint16_t nextTrack = 1;
+  Pattern* last = nullptr;
+  for (int p = 1; p <= patternCount && !loadFailed(module.loadState); ++p) {
+    Pattern* pattern = module.patternAt(static_cast<std::uint16_t>(p));
+    if (!pattern) {
+      module.loadState = LoadState::outOfMemory;
+      break;
+    }
+    last = pattern;
+    pattern->setRowCount(mod::kRowsPerPattern);
+    pattern->setChannelCount(channels);
+    stream.read(data.data(), static_cast<std::uint32_t>(data.size()));
+    if (!stream.ok()) {
+      module.loadState = LoadState::streamFailed;
+      break;
+    }
+    for (int c = 1; c <= channels; ++c) {
+      TrackCells cells{};
+      for (int r = 0; r < mod::kRowsPerPattern; ++r) {
+        cells[r] = decodeNote(&data[(std::size_t(r) * channels + (c - 1)) * mod::kNoteBytes], r, *pattern);
+      }
+      const std::uint16_t t = nextTrack++;
+      Track* track = module.trackAt(t);
+      if (!track || !track->build(cells)) {
+        module.loadState = LoadState::outOfMemory;
+        break;
+      }
+      pattern->setTrackNumber(c, t);
+      if (channels == 4 && (settings.monoMode || (settings.spatialMode && c <= 2))) {
+        pattern->setTrackNumber(kDoubledChannel[c], t);
+      }
+    }
+  }
+  if (channels == 4 && last) {
+    if (settings.monoMode) last->setChannelCount(8);
+    else if (settings.spatialMode) last->setChannelCount(6);
+    module.channelCount = last->channelCount();
+  }
+}
+
+void readSamples(Module& module, ModuleStream& stream, const HeaderBuffer& header) {
+  for (int i = 1; i <= mod::kSampleCount; ++i) {
+    Sample* sample = module.sampleAt(static_cast<std::uint16_t>(i));
+    if (!sample) {
+      module.loadState = LoadState::outOfMemory;
+      return;
+    }
+    auto record = std::span<const std::uint8_t, mod::kSampleRecordBytes>(
+        header.data() + mod::kSampleRecordsOffset + mod::kSampleRecordBytes * (i - 1), mod::kSampleRecordBytes);
+    if (!sample->setName(fixedText(fieldAt<mod::kNameOffset, mod::kNameBytes>(record), mod::kNameBytes))) {
+      module.loadState = LoadState::outOfMemory;
+      return;
+    }
+    std::uint32_t length = be16At<mod::kLengthOffset>(record) * 2u;
+    if (stream.remaining() < length) {
+      length = stream.remaining();
+      module.loadState = LoadState::streamFailed;
+    }
+    if (length == 0) continue;
+
+    SampleHeader h;
+    h.length = length;
+    h.loopStart = be16At<mod::kLoopStartOffset>(record) * 2u;
+    h.loopLength = be16At<mod::kLoopLengthOffset>(record) * 2u;
+    if (h.loopLength > length) h.loopLength = length;
+    if (h.loopStart + h.loopLength > length) h.loopStart = length - h.loopLength;  // moved, not cut
+    h.volume = std::min<std::uint8_t>(byteAt<mod::kVolumeOffset>(record), 64);
+    loadSampleData(module, stream, h, SampleKind::signed8);
+    if (!sample->setHeader(&h)) module.loadState = LoadState::outOfMemory;
+  }
+}
+
+}  // namespace
+
+void readMod(Module& module, ModuleStream& stream, HeaderBuffer& header) {
+  stream.seek(mod::kPatternDataOffset);
+  const Variant variant = variantOf(header, module.fileExt());
+  module.formatId = variant.formatId;
+  if (variant.fifteenSamples) {
+    widenFifteenSampleHeader(header);
+    stream.seek(mod::kOldPatternDataOffset);
+  }
+
+  module.loadState = LoadState::unreadable;
+  if (!plausible(header)) return;
+
+  module.loadState = LoadState::loaded;
+  module.setTitle(fixedText(headerRecord<mod::kTitleOffset, mod::kTitleBytes>(header), mod::kTitleBytes));
+  module.initialSpeed = 6;
+  module.initialTempo = 125;
+  module.channelCount = variant.channels;
+
+  auto orders = headerRecord<mod::kOrderTableOffset, mod::kOrderEntries>(header);
+  for (std::uint8_t& entry : orders) ++entry;  // pattern numbers become 1-based
+  module.songLength = header[mod::kSongLengthOffset];
+  module.restartOrder = header[mod::kRestartOffset];
+  for (int k = 1; k <= module.songLength; ++k) module.setPatternNumberAt(k, orders[k - 1]);
+
+  readPatterns(module, stream, *std::max_element(orders.begin(), orders.end()));
+  if (loadFailed(module.loadState)) return;
+  readSamples(module, stream, header);
+  if (loadFailed(module.loadState)) return;
+
+  std::array<std::uint8_t, mod::kTrailerMark.size()> mark{};
+  stream.read(mark.data(), static_cast<std::uint32_t>(mark.size()));
+  if (stream.ok() && mark == mod::kTrailerMark) {
+    std::uint8_t tag = 0;
+    stream.read(&tag, 1);  // carries no meaning for playback
+    module.formatId = FormatId::modWithTrailer;
+  }
+}
+
+}  // namespace brellix

@@ -1,0 +1,71 @@
+// Real MOD-family files against their checked-in dumps (golden/<file>.txt). Run with
+// BRELLIX_UPDATE_GOLDEN=1 to rewrite the dumps after an intended change, then review the diff.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "brellix/model/module_dump.h"
+#include "load_helpers.h"
+
+namespace brellix::testing {
+namespace {
+
+std::vector<std::uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct GoldenCase {
+  std::string file;
+  std::string name;
+  std::string extension;
+  FormatId formatId;
+};
+
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.file; }
+
+class GoldenDump : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(GoldenDump, MatchesTheCheckedInDump) {
+  const GoldenCase& c = GetParam();
+  std::vector<std::uint8_t> bytes = readFile(std::string(TRACKER_MODULES_DIR) + "/real/" + c.file);
+  ASSERT_FALSE(bytes.empty()) << c.file;
+  LoadedModule loaded;
+  Module& m = loaded.load(bytes, c.name, c.extension);
+  EXPECT_EQ(m.loadState, LoadState::loaded);
+  EXPECT_EQ(m.formatId, c.formatId);
+  const std::string dump = dumpModule(m);
+
+  const std::string goldenPath = std::string(GOLDEN_DIR) + "/" + c.file + ".txt";
+  if (std::getenv("BRELLIX_UPDATE_GOLDEN")) {
+    std::ofstream(goldenPath, std::ios::binary) << dump;
+    GTEST_SKIP() << "rewrote " << goldenPath;
+  }
+  std::ifstream golden(goldenPath, std::ios::binary);
+  ASSERT_TRUE(golden) << "missing " << goldenPath;
+  std::stringstream expected;
+  expected << golden.rdbuf();
+  EXPECT_EQ(dump, expected.str()) << c.file;
+}
+
+INSTANTIATE_TEST_SUITE_P(RealFiles, GoldenDump,
+                         ::testing::Values(GoldenCase{"sundance.mod", "SUNDANCE", ".MOD", FormatId::modMK},
+                                           GoldenCase{"ode2ptk.mod", "ODE2PTK", ".MOD", FormatId::modMK},
+                                           GoldenCase{"zob-the-zob.mod", "ZOB-THE-", ".MOD", FormatId::modFLT4},
+                                           GoldenCase{"pennylane.mod", "PENNYLAN", ".MOD", FormatId::mod15Samples},
+                                           GoldenCase{"acidfunk.wow", "ACIDFUNK", ".WOW", FormatId::modWow},
+                                           // "FLT8" is no signature of ours: read as a 15-sample file,
+                                           // whose order bytes happen to pass the plausibility test.
+                                           GoldenCase{"Gidion_Graveland.mod", "GIDION_G", ".MOD", FormatId::mod15Samples}),
+                         [](const auto& info) {
+                           std::string name;
+                           for (char ch : info.param.file) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace brellix::testing
