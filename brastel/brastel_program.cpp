@@ -7,7 +7,7 @@
 #include "brastel/dos_file.h"
 #include "brastel/mod_header.h"
 #include "brastel/mod_to_far.h"
-#include "brastel/text_helpers.h"
+#include "console/number_text.h"
 #include "memory/pools.h"
 #include "pc/dos_calls.h"
 
@@ -61,7 +61,7 @@ ErrorNumber convertFiles(pc::Machine& machine, const std::string& sourcePath, co
 }  // namespace
 
 std::uint8_t transposeOfArgument(const std::string& text) {
-  return static_cast<std::uint8_t>(static_cast<std::uint32_t>(textToNumber(text).value) & 0xFF);
+  return static_cast<std::uint8_t>(static_cast<std::uint32_t>(console::textToNumber(text).value) & 0xFF);
 }
 
 int Brastel::run(pc::Machine& machine, const std::vector<std::string>& args) {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "brastel/text_helpers.h"
+#include "console/number_text.h"
 
 namespace brastel {
 
@@ -56,7 +56,7 @@ std::array<std::uint8_t, kFarHeaderBytes> buildFarHeader(const ModHeader& mod, s
     out[kPanningOffset + static_cast<std::size_t>(channel)] = channel % 2 == 0 ? kLeftPan : kRightPan;
   put16(out, kSongTextLengthOffset, static_cast<std::uint16_t>(kSongTextBytes));
   // Song text: a zero byte, then the maker text from position 1 on, then zeros.
-  charactersIntoArray(kMakerText, std::span<std::uint8_t>(out.data() + kSongTextOffset, kSongTextBytes));
+  console::charactersIntoArray(kMakerText, std::span<std::uint8_t>(out.data() + kSongTextOffset, kSongTextBytes));
   auto orders = mod.orders();
   std::copy(orders.begin(), orders.end(), out.begin() + kOrdersOffset);  // the other 128 stay 0
   out[kPatternCountOffset] = static_cast<std::uint8_t>(highestPattern + 1);

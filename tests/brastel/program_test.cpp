@@ -49,6 +49,17 @@ test::ModWriter smallSong() {
   return mod;
 }
 
+TEST(TransposeArgument, LowEightBitsAndZeroForAnythingElse) {
+  EXPECT_EQ(transposeOfArgument("-12"), 244);
+  EXPECT_EQ(transposeOfArgument("12"), 12);
+  EXPECT_EQ(transposeOfArgument(" 300"), 44);
+  EXPECT_EQ(transposeOfArgument("-1"), 255);
+  EXPECT_EQ(transposeOfArgument("$10"), 16);
+  EXPECT_EQ(transposeOfArgument("up"), 0);
+  EXPECT_EQ(transposeOfArgument("12x"), 0);
+  EXPECT_EQ(transposeOfArgument(""), 0);
+}
+
 TEST_F(BrastelRun, FewerThanTwoArgumentsPrintUsageAndTouchNoFile) {
   for (std::vector<std::string> args : {std::vector<std::string>{}, std::vector<std::string>{"SONG.MOD"}}) {
     text.written.clear();
