@@ -1,0 +1,44 @@
+// Choice of the audio destination from the machine's settings.
+#include "host/audio/audio_connection.h"
+
+namespace host {
+
+std::unique_ptr<AudioConnection> AudioConnection::connect(pc::Machine& machine, std::string* error) {
+  pc::SoundOutput* output = machine.find<pc::SoundOutput>();
+  std::unique_ptr<AudioConnection> connection(new AudioConnection(output));
+  if (!output) return connection;
+  const std::string& sound = machine.settings().sound;
+  const bool realtime = machine.settings().clock == pc::ClockMode::realtime;
+
+  if (sound.rfind("wav:", 0) == 0) {
+    connection->wav_ = WavWriter::create(sound.substr(4), WavWriter::kDefaultRateHz, error);
+    if (connection->wav_) {
+      connection->destination_ = Destination::wav;
+      output->attach(connection->wav_.get());
+    }
+  } else if (sound == "auto" && realtime) {
+    // Unpaced runs would only fill the device's queue faster than it can play: they stay silent.
+    connection->device_ = SdlAudioSink::open(nullptr);
+    if (connection->device_) {
+      connection->destination_ = Destination::device;
+      output->attach(connection->device_.get());
+    }
+  }
+  return connection;
+}
+
+AudioConnection::~AudioConnection() {
+  if (!output_) return;
+  if (destination_ != Destination::nowhere) output_->flush();
+  output_->attach(nullptr);
+  if (wav_) wav_->close();
+}
+
+void AudioConnection::switchedOff() {
+  if (device_) {
+    device_->setPacing(false);
+    device_->silence();
+  }
+}
+
+}  // namespace host

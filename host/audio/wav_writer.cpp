@@ -1,0 +1,85 @@
+// RIFF/WAVE output of 16-bit stereo frames.
+#include "host/audio/wav_writer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+constexpr std::uint32_t kBytesPerFrame = 4;
+// The data chunk's size is a 32-bit field: stop before it would overflow.
+constexpr std::uint64_t kMaxFrames = (0xFFFFFFFFull - WavWriter::kHeaderBytes) / kBytesPerFrame;
+// Rewrite the header every so many frames, so that a file cut short by a crash stays playable.
+constexpr std::uint64_t kHeaderRefreshFrames = 10 * WavWriter::kDefaultRateHz;
+
+void put16(std::uint8_t* p, std::uint16_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void put32(std::uint8_t* p, std::uint32_t v) {
+  put16(p, static_cast<std::uint16_t>(v));
+  put16(p + 2, static_cast<std::uint16_t>(v >> 16));
+}
+
+}  // namespace
+
+std::unique_ptr<WavWriter> WavWriter::create(const std::string& path, std::uint32_t rateHz, std::string* error) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    if (error) *error = path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  std::unique_ptr<WavWriter> writer(new WavWriter(file, rateHz));
+  writer->writeHeader();
+  return writer;
+}
+
+WavWriter::~WavWriter() { close(); }
+
+void WavWriter::writeHeader() {
+  std::uint8_t h[kHeaderBytes] = {};
+  const auto dataBytes = static_cast<std::uint32_t>(frames_ * kBytesPerFrame);
+  std::memcpy(h, "RIFF", 4);
+  put32(h + 4, 36 + dataBytes);
+  std::memcpy(h + 8, "WAVEfmt ", 8);
+  put32(h + 16, 16);                         // format chunk size
+  put16(h + 20, 1);                          // PCM
+  put16(h + 22, 2);                          // channels
+  put32(h + 24, rate_);                      // frames per second
+  put32(h + 28, rate_ * kBytesPerFrame);     // bytes per second
+  put16(h + 32, kBytesPerFrame);             // block align
+  put16(h + 34, 16);                         // bits per sample
+  std::memcpy(h + 36, "data", 4);
+  put32(h + 40, dataBytes);
+  const long end = std::ftell(file_);
+  std::fseek(file_, 0, SEEK_SET);
+  if (std::fwrite(h, 1, sizeof h, file_) != sizeof h) failed_ = true;
+  if (end > 0) std::fseek(file_, end, SEEK_SET);
+  framesAtLastHeader_ = frames_;
+}
+
+void WavWriter::write(std::span<const pc::StereoFrame> frames) {
+  if (!file_ || failed_) return;
+  std::size_t count = frames.size();
+  if (frames_ + count > kMaxFrames) count = static_cast<std::size_t>(kMaxFrames - frames_);
+  std::vector<std::uint8_t> bytes(count * kBytesPerFrame);
+  for (std::size_t i = 0; i < count; ++i) {
+    put16(&bytes[i * 4], static_cast<std::uint16_t>(frames[i].left));
+    put16(&bytes[i * 4 + 2], static_cast<std::uint16_t>(frames[i].right));
+  }
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+  frames_ += count;
+  if (frames_ - framesAtLastHeader_ >= kHeaderRefreshFrames) writeHeader();
+}
+
+void WavWriter::close() {
+  if (!file_) return;
+  writeHeader();
+  if (std::fclose(file_) != 0) failed_ = true;
+  file_ = nullptr;
+}
+
+}  // namespace host

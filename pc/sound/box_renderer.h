@@ -1,0 +1,52 @@
+// Renders the sound timeline at the host rate: each source's piecewise-constant level is
+// integrated over each output sample (a box filter), scaled by its gains and summed per side.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "pc/sound/sound_timeline.h"
+
+namespace pc {
+
+struct StereoFrame {
+  std::int16_t left = 0;
+  std::int16_t right = 0;
+  friend bool operator==(const StereoFrame&, const StereoFrame&) = default;
+};
+
+class BoxRenderer {
+ public:
+  explicit BoxRenderer(std::uint32_t rateHz);
+
+  std::uint32_t rateHz() const { return rate_; }
+  // Output sample `index` covers [sampleStart(index), sampleStart(index + 1)); sample 0 starts
+  // at virtual time 0, so every sample boundary is an exact function of the rate.
+  Ticks sampleStart(std::uint64_t index) const;
+  // Begins with the first output sample that starts at or after `when`.
+  void startAt(Ticks when);
+  Ticks renderedUntil() const { return sampleStart(next_); }
+
+  // Appends every output sample that ends at or before `until` and is not rendered yet, and
+  // consumes the timeline's changes up to the end of the last one.
+  void render(SoundTimeline& timeline, Ticks until, std::vector<StereoFrame>& out);
+
+ private:
+  struct Coupling {
+    double input = 0;
+    double output = 0;
+  };
+
+  void addSource(SoundTimeline::Source& source, Coupling& coupling, std::size_t count);
+
+  std::uint32_t rate_;
+  std::uint64_t next_ = 0;
+  double couplingPole_;
+  std::vector<Ticks> bounds_;
+  std::vector<std::int32_t> average_;
+  std::vector<std::int64_t> left_;
+  std::vector<std::int64_t> right_;
+  std::vector<Coupling> couplings_;
+};
+
+}  // namespace pc

@@ -1,0 +1,38 @@
+// Periodic rendering of the sound timeline into the attached sink.
+#include "pc/sound/sound_output.h"
+
+namespace pc {
+
+SoundOutput::SoundOutput(Machine& machine, SoundTimeline& timeline)
+    : machine_(machine), timeline_(timeline), tick_(machine.events(), [this] {
+        renderNow();
+        tick_.scheduleAt(machine_.now() + kRenderPeriod);
+      }) {
+  tick_.scheduleAt(machine.now() + kRenderPeriod);
+}
+
+void SoundOutput::attach(AudioSink* sink) {
+  renderNow();
+  sink_ = sink;
+  renderer_.reset();
+  if (sink_) {
+    renderer_ = std::make_unique<BoxRenderer>(sink_->rateHz());
+    renderer_->startAt(machine_.now());
+  }
+}
+
+void SoundOutput::flush() { renderNow(); }
+
+void SoundOutput::renderNow() {
+  const Ticks now = machine_.now();
+  timeline_.sync(now);
+  if (!sink_) {
+    timeline_.discardUntil(now);
+    return;
+  }
+  frames_.clear();
+  renderer_->render(timeline_, now, frames_);
+  if (!frames_.empty()) sink_->write(frames_);
+}
+
+}  // namespace pc

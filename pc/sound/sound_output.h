@@ -1,0 +1,44 @@
+// Drives the renderer in virtual time: every few milliseconds the producers catch up, the new
+// output samples are rendered and handed to the attached sink (or forgotten without one).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "pc/event_queue.h"
+#include "pc/machine.h"
+#include "pc/sound/audio_sink.h"
+#include "pc/sound/box_renderer.h"
+#include "pc/sound/sound_timeline.h"
+
+namespace pc {
+
+class SoundOutput final : public Component {
+ public:
+  // Virtual time between two renders; short enough for a small audio queue, long enough to
+  // cost nothing.
+  static constexpr Ticks kRenderPeriod = milliseconds(5);
+
+  SoundOutput(Machine& machine, SoundTimeline& timeline);
+  SoundOutput(const SoundOutput&) = delete;
+  SoundOutput& operator=(const SoundOutput&) = delete;
+
+  // Sends everything from now on to `sink` (null: nowhere). The sink must outlive the
+  // attachment; detach (attach null) or flush before destroying it.
+  void attach(AudioSink* sink);
+  AudioSink* sink() const { return sink_; }
+  // Renders everything up to the current virtual time into the sink.
+  void flush();
+
+ private:
+  void renderNow();
+
+  Machine& machine_;
+  SoundTimeline& timeline_;
+  AudioSink* sink_ = nullptr;
+  std::unique_ptr<BoxRenderer> renderer_;
+  std::vector<StereoFrame> frames_;
+  Event tick_;
+};
+
+}  // namespace pc

@@ -1,0 +1,84 @@
+// The machine's sound timeline: every device that makes sound writes its level changes here at
+// exact virtual times; the renderer reads them back and turns them into host audio.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pc/machine.h"
+#include "pc/sound/level_track.h"
+
+namespace pc {
+
+using SoundSourceId = std::size_t;
+
+// Which host channel a source is heard on.
+enum class SoundRoute : std::uint8_t { left, right, both };
+
+// Full scale of a source level: a level of +-kFullScaleLevel is a full-scale host sample.
+inline constexpr std::int32_t kFullScaleLevel = 32768;
+// Gains are fixed point with kUnityGain = 1.0.
+inline constexpr std::int32_t kUnityGain = 65536;
+
+struct SoundSourceOptions {
+  std::string name;
+  SoundRoute route = SoundRoute::both;
+  // A unipolar signal (the PC speaker) heard through a coupling capacitor: its constant part
+  // fades out in the renderer instead of sitting on the output as an offset.
+  bool acCoupled = false;
+  // Whether every change of the level counts as output activity. Sources whose level moves all
+  // the time while nothing audible changes (a carrier wave) report activity themselves.
+  bool changesAreActivity = true;
+};
+
+// A device that works out its levels lazily (a DAC fed by DMA, a synthesiser, a timer-driven
+// speaker). It is asked to catch up before its output is read or what it depends on changes.
+class SoundProducer {
+ public:
+  virtual ~SoundProducer() = default;
+  virtual void produceUntil(Ticks when) = 0;
+};
+
+class SoundTimeline final : public Component {
+ public:
+  struct Source {
+    SoundSourceOptions options;
+    LevelTrack level;
+    LevelTrack gainLeft{kUnityGain};
+    LevelTrack gainRight{kUnityGain};
+  };
+
+  explicit SoundTimeline(Machine& machine) : machine_(machine) {}
+  SoundTimeline(const SoundTimeline&) = delete;
+  SoundTimeline& operator=(const SoundTimeline&) = delete;
+
+  SoundSourceId addSource(SoundSourceOptions options);
+  void addProducer(SoundProducer& producer);
+  void removeProducer(SoundProducer& producer);
+
+  // The source's level from `when` on. A change of level is output activity (see the options).
+  void setLevel(SoundSourceId source, Ticks when, std::int32_t level);
+  // The mixer gains applied to the source from `when` on (fixed point, kUnityGain = 1.0).
+  void setGain(SoundSourceId source, Ticks when, std::int32_t left, std::int32_t right);
+  std::int32_t level(SoundSourceId source) const { return sources_[source].level.last(); }
+
+  // Brings every producer up to `when`; call before reading the tracks or changing what a
+  // producer depends on.
+  void sync(Ticks when);
+  // Forgets everything before `when` (nothing is rendered): the levels in force are kept.
+  void discardUntil(Ticks when);
+
+  std::vector<Source>& sources() { return sources_; }
+  const std::vector<Source>& sources() const { return sources_; }
+  Machine& machine() { return machine_; }
+
+ private:
+  Machine& machine_;
+  std::vector<Source> sources_;
+  std::vector<SoundProducer*> producers_;
+  bool syncing_ = false;
+};
+
+}  // namespace pc
