@@ -49,3 +49,9 @@ SoundHardware installSoundHardware(Machine& machine, IrqLine irq) {
 }
 
 }  // namespace pc
+
+namespace pc {
+
+void installSoundHardware(Machine& machine) { installSoundHardware(machine, IrqLine{}); }
+
+}  // namespace pc

@@ -34,4 +34,8 @@ std::uint16_t defaultDspVersion(SoundCardKind kind);
 // Installs everything; the card raises its interrupt through `irq`.
 SoundHardware installSoundHardware(Machine& machine, IrqLine irq);
 
+// Installs the machine's sound hardware as its settings ask, wired to the machine's interrupt
+// controller and timer; called by installStandardPc after the timer and the PIC exist.
+void installSoundHardware(Machine& machine);
+
 }  // namespace pc
