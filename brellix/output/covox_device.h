@@ -6,6 +6,11 @@
 
 namespace brellix {
 
+// The data register of the first parallel port; no option or detection changes the ports.
+inline constexpr std::uint16_t kCovoxMonoPort = 0x378;
+inline constexpr std::uint16_t kCovoxLeftPort = 0x378;
+inline constexpr std::uint16_t kCovoxRightPort = 0x378;
+
 class CovoxDevice : public OutputDevice {
  public:
   CovoxDevice(OutputServices& services, std::string_view name) : OutputDevice(services, name, false) {}
@@ -18,8 +23,8 @@ class CovoxDevice : public OutputDevice {
   }
 
  protected:
-  // One sample to the DAC; not in yet.
-  virtual void outputStep() {}
+  // One sample to the DAC (the output routine contract: nothing on underrun).
+  virtual void outputStep() = 0;
 };
 
 }  // namespace brellix

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,12 +17,15 @@ class Machine;
 namespace brellix {
 
 class BlockFetch;
+class SoundBlasterCard;
 
 // What a device may use: the machine's ports and services, the timer, and the block fetch.
 struct OutputServices {
   pc::Machine& machine;
   TimerServices& timer;
   BlockFetch& fetch;
+  // The one card state devices 5, 6 and 7 share; made by the first of them.
+  std::shared_ptr<SoundBlasterCard> soundBlaster;
 };
 
 class OutputDevice : public TimerHandler {

@@ -1,12 +1,224 @@
-// Device 6, SoundBlaster Pro: moves its samples by DMA. Its output procedures are not in yet.
+// The SoundBlaster Pro transfer: start, fill, kick, the DSP interrupt, the 150 Hz timer service
+// and the stop handshake.
+#include "brellix/output/sound_blaster_pro_device.h"
+
 #include <string>
 
+#include "brellix/mixer/frame_reduction.h"
+#include "brellix/mixer/mixer.h"
+#include "brellix/output/block_fetch.h"
 #include "brellix/output/device_factories.h"
+#include "brellix/output/dma_programming.h"
+#include "brellix/output/shared_sound_blaster.h"
+#include "brellix/timer/interrupt_services.h"
+#include "pc/dos_calls.h"
 
 namespace brellix {
 
+namespace {
+constexpr std::uint16_t kPicMasterCommand = 0x20;
+constexpr std::uint16_t kPicSlaveCommand = 0xA0;
+constexpr std::uint8_t kEndOfInterrupt = 0x20;
+constexpr std::uint16_t kDmaFlipFlopPort = 0x0C;
+constexpr std::uint32_t kPageBytes = 0x10000;
+constexpr std::uint32_t kDmaReach = 0x100000;
+}  // namespace
+
+SoundBlasterProDevice::SoundBlasterProDevice(OutputServices& services)
+    : OutputDevice(services, std::string(kSoundBlaster) + " Pro", true), card_(sharedSoundBlaster(services)) {
+  handlerEntry_ = machine().registerHandler([this](pc::Registers& registers) { interruptHandler(registers); });
+}
+
+SoundBlasterProDevice::~SoundBlasterProDevice() {
+  machine().releaseHandler(handlerEntry_);
+  if (bufferSegment_ != 0 && !machine().switchedOff()) pc::dos::free(machine(), bufferSegment_);
+}
+
+bool SoundBlasterProDevice::detect() {
+  card_.init();
+  const bool pro = card_.proCheck();
+  const bool sixteenBit = card_.sixteenBitCardCheck();
+  return pro || sixteenBit;
+}
+
+// Twice the buffer's size always holds a stretch of 3500 bytes that no 64 KB boundary cuts.
+bool SoundBlasterProDevice::obtainTransferBuffer() {
+  if (bufferStart_ != 0) return true;
+  const auto paragraphs = static_cast<std::uint16_t>((2u * kBufferBytes + 15) / 16);
+  const pc::dos::Result block = pc::dos::allocate(machine(), paragraphs);
+  if (!block.ok()) return false;
+  std::uint32_t start = std::uint32_t{block.value} << 4;
+  if (start / kPageBytes != (start + kBufferBytes - 1) / kPageBytes) start = (start / kPageBytes + 1) * kPageBytes;
+  if (start + kBufferBytes > kDmaReach) {
+    pc::dos::free(machine(), block.value);
+    return false;
+  }
+  bufferSegment_ = block.value;
+  bufferStart_ = start;
+  return true;
+}
+
+void SoundBlasterProDevice::resetTransferBuffer() {
+  if (!obtainTransferBuffer()) return;
+  writePosition_ = bufferStart_;
+  for (std::uint32_t i = 0; i < kBufferBytes; ++i) machine().memory().write8(bufferStart_ + i, 128);
+}
+
+void SoundBlasterProDevice::start(std::uint16_t rateHz) {
+  card_.setStereoFlag(true);
+  card_.setSixteenBitTransfer(false);
+  card_.init();
+  card_.proCheck();
+  card_.sixteenBitCardCheck();
+  if (!vectorSaved_) {
+    savedVector_ = installVector(machine(), SoundBlasterCard::kIrq, handlerEntry_);
+    vectorSaved_ = true;
+    unmaskIrq(machine(), SoundBlasterCard::kIrq);
+  }
+  if (obtainTransferBuffer()) {
+    programDma(machine(), SoundBlasterCard::kDmaChannel, kDmaModeAutoInitRead, bufferStart_, kBufferBytes);
+  }
+  card_.setStereo(true);
+  setRate(rateHz);
+  timer().hookTimer();
+  card_.applyPendingTimeConstant();
+  stopRequest_ = 0;
+  stopAcknowledge_ = 0;
+}
+
+void SoundBlasterProDevice::setRate(std::uint16_t rateHz) {
+  // The timer runs at the mixer's tick rate whatever the output rate.
+  timer().setTimerRate(Mixer::kTickRate);
+  card_.setRate(rateHz);
+}
+
+std::uint32_t SoundBlasterProDevice::dmaPosition() {
+  pc::Machine& m = machine();
+  m.out8(kDmaFlipFlopPort, 0);
+  const std::uint16_t countPort = SoundBlasterCard::kDmaChannel * 2 + 1;
+  const std::uint8_t low = m.in8(countPort);
+  const std::uint8_t high = m.in8(countPort);
+  const auto count = static_cast<std::uint16_t>(low | (high << 8));
+  return bufferStart_ + (kBufferBytes - 1) - count;
+}
+
+void SoundBlasterProDevice::fill() {
+  pc::InterruptGuard guard(machine());
+  const std::uint16_t frames = fetch().fetchBlock();
+  pendingFrames_ = static_cast<std::uint16_t>(pendingFrames_ + frames);
+  if (frames < kMinBlockFrames || bufferStart_ == 0) return;
+
+  const bool stereo = card_.stereo();
+  const std::uint32_t bytes = stereo ? frames * 2u : frames;
+  const std::uint32_t position = dmaPosition();
+  const std::uint32_t free = (position + kBufferBytes - writePosition_) % kBufferBytes;
+  std::uint32_t n = (free == 0 || free >= bytes) ? bytes : free;
+  if (stereo) n /= 2;
+
+  const std::uint32_t end = bufferStart_ + kBufferBytes;
+  pc::AddressSpace& memory = machine().memory();
+  const MixFrame* frame = fetch().framePointer();
+  for (std::uint32_t i = 0; i < n; ++i, ++frame) {
+    if (stereo) {
+      const StereoBytes pair = crossMixBytes(*frame);
+      memory.write8(writePosition_, pair.left);
+      memory.write8(writePosition_ + 1, pair.right);
+      writePosition_ += 2;
+    } else {
+      memory.write8(writePosition_++, monoByte(*frame));
+    }
+    if (writePosition_ >= end) writePosition_ -= kBufferBytes;
+  }
+}
+
+void SoundBlasterProDevice::kick() {
+  pc::InterruptGuard guard(machine());
+  if (pendingFrames_ == 0) {
+    ++fetch().underrunCount();
+    fill();
+    fill();
+    if (pendingFrames_ == 0) {
+      fetch().setUnderrunFlag(1);
+      return;
+    }
+  }
+  fetch().setUnderrunFlag(0);
+  card_.applyPendingTimeConstant();
+  card_.startBlock(pendingFrames_, true);
+  pendingFrames_ = 0;
+  fill();
+  fill();
+}
+
+void SoundBlasterProDevice::interruptHandler(pc::Registers&) {
+  pc::Machine& m = machine();
+  m.in8(card_.ports().readStatus);
+  m.in8(card_.ports().readData);
+  watchdog_ = 0;
+  if (stopRequest_) {
+    stopAcknowledge_ = 1;
+    fetch().setUnderrunFlag(1);
+  } else {
+    kick();
+  }
+  if (SoundBlasterCard::kIrq >= 8) m.out8(kPicSlaveCommand, kEndOfInterrupt);
+  m.out8(kPicMasterCommand, kEndOfInterrupt);
+}
+
+void SoundBlasterProDevice::timerInterrupt(pc::Registers& registers) {
+  pc::Machine& m = machine();
+  bool restart = false;
+  if (watchdog_ >= kWatchdogLimit) {
+    // No block end for 20 ticks: the interrupt was lost. Acknowledge and go on.
+    m.in8(card_.ports().readStatus);
+    m.in8(card_.ports().readData);
+    restart = true;
+  } else if (fetch().underrunFlag() != 0) {
+    timer().hookTimer();
+    restart = true;
+  }
+  if (restart) {
+    if (stopRequest_) {
+      stopAcknowledge_ = 1;
+      fetch().setUnderrunFlag(1);
+    } else {
+      fetch().setUnderrunFlag(0);
+      kick();
+      watchdog_ = 0;
+    }
+  }
+  if (watchdog_ != kWatchdogStop) ++watchdog_;
+  timer().acknowledgeOrChain(registers);
+
+  m.sti();
+  if (stopRequest_) {
+    stopAcknowledge_ = 1;
+    fetch().setUnderrunFlag(1);
+  } else {
+    timer().runTickProcedure();
+    if (pendingFrames_ == 0) fill();
+  }
+  m.cli();
+}
+
+void SoundBlasterProDevice::stop() {
+  pc::Machine& m = machine();
+  if (vectorSaved_) {
+    stopAcknowledge_ = 0;
+    stopRequest_ = 1;
+    const bool wasEnabled = m.interruptsEnabled();
+    m.sti();
+    const pc::Ticks giveUp = m.now() + kStopWait;
+    while (!stopAcknowledge_ && fetch().underrunFlag() == 0 && m.now() < giveUp) m.idle();
+    m.setInterruptFlag(wasEnabled);
+    installVector(m, SoundBlasterCard::kIrq, savedVector_);
+    vectorSaved_ = false;
+  }
+  maskIrq(m, SoundBlasterCard::kIrq);
+}
+
 std::unique_ptr<OutputDevice> makeSoundBlasterProDevice(OutputServices& services) {
-  return std::make_unique<OutputDevice>(services, std::string(kSoundBlaster) + " Pro", true);
+  return std::make_unique<SoundBlasterProDevice>(services);
 }
 
 }  // namespace brellix
