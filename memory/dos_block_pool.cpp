@@ -66,7 +66,8 @@ DosBlockPool::DosBlockPool(pc::Machine& machine) : machine_(machine) {
 }
 
 DosBlockPool::~DosBlockPool() {
-  if (segment_ == 0) return;
+  // A machine switched off unwinds the program; DOS is gone with it.
+  if (segment_ == 0 || machine_.switchedOff()) return;
   UpperMemoryLinkOn link(machine_);
   pc::dos::free(machine_, segment_);
 }

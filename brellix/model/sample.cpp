@@ -36,15 +36,16 @@ void Sample::releaseData() {
 }
 
 bool Sample::setHeader(const SampleHeader* header) {
+  if (header == header_) return true;  // already ours
   releaseData();
   if (!header) return true;
+  SampleHeader given = *header;
   void* storage = blocks_.allocate(sizeof(SampleHeader));
   if (!storage) {
-    SampleHeader orphan = *header;
-    releaseSampleBlocks(blocks_, orphan);
+    releaseSampleBlocks(blocks_, given);
     return false;
   }
-  header_ = new (storage) SampleHeader(*header);
+  header_ = new (storage) SampleHeader(given);
   if (header_->rateNumerator == 0) {
     header_->rateNumerator = SampleHeader::kNeutralRate;
     header_->rateDenominator = SampleHeader::kNeutralRate;
