@@ -1,17 +1,17 @@
-// moddump FILE: loads a module file with the player's loader and prints the loaded model.
+// moddump FILE: loads a host module file with the player's loader, on a virtual PC with DOS
+// (drive C: is the host's root), and prints the loaded model.
 // Options: -m mono mode, -s spatial mode, -n no halving of long samples, -c every cell.
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <string>
-#include <vector>
 
 #include "brellix/model/module.h"
 #include "brellix/model/module_dump.h"
 #include "brellix/readers/load_module.h"
-#include "brellix/readers/module_stream.h"
 #include "memory/pools.h"
-#include "pc/settings.h"
+#include "pc/dos/kernel.h"
+#include "pc/machine.h"
 
 namespace {
 
@@ -20,9 +20,10 @@ int usage() {
   return 2;
 }
 
-std::string upperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  return text;
+std::string dosPathOf(const std::string& hostPath) {
+  std::string text = std::filesystem::absolute(hostPath).lexically_normal().string();
+  std::replace(text.begin(), text.end(), '/', '\\');
+  return "C:" + text;
 }
 
 }  // namespace
@@ -42,20 +43,17 @@ int main(int argc, char** argv) {
   }
   if (path.empty()) return usage();
 
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
+  if (!std::filesystem::is_regular_file(path)) {
     std::fprintf(stderr, "moddump: cannot open %s\n", path.c_str());
     return 1;
   }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 
-  memory::Pools pools(pc::Settings{}.programHeapBytes);
+  pc::Machine machine;
+  pc::installDos(machine);
+  memory::Pools pools(machine.settings().programHeapBytes);
+  pools.gatherMemory(machine);
   brellix::Module module(pools, settings);
-  const std::string hostName = path.substr(path.find_last_of('/') + 1);
-  const brellix::PathParts parts = brellix::splitPath(upperCase(hostName));
-  module.setFileName(parts.name, parts.extension);
-  brellix::MemoryStream stream(std::move(bytes));
-  brellix::loadModuleFromStream(module, stream);
+  brellix::loadModule(machine, dosPathOf(path), module);
   std::fputs(brellix::dumpModule(module, detail).c_str(), stdout);
   return 0;
 }

@@ -58,6 +58,7 @@ class DosLoader : public ::testing::Test {
 
 TEST_F(DosLoader, KeepsNamePartsInUpperCaseAndReadsTheFile) {
   ModWriter writer;
+  writer.channels = 8;  // "M.K." in a .WOW file has 8 channels
   writer.samples[0] = ModSampleRecord{"s", 1000, 0, 64, 0, 0, {}};
   const fs::path path = writeFile("longer_name.wow", writer.bytes());
   Module& m = loaded.module;
