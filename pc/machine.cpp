@@ -18,14 +18,20 @@ Machine::~Machine() {
   while (!components_.empty()) components_.pop_back();
 }
 
+// A port access is one bus cycle: devices see the time pass (their events run), and interrupts
+// requested meanwhile are taken after the instruction, which can also have changed what the
+// controller requests (an end of interrupt, an unmask, a device acknowledged).
 std::uint8_t Machine::in8(std::uint16_t port) {
-  advanceBy(kTicksPerMicrosecond);
-  return ports_.read(port, now_);
+  runUntil(now_ + kTicksPerMicrosecond, false);
+  std::uint8_t value = ports_.read(port, now_);
+  if (interruptFlag_) dispatchPending();
+  return value;
 }
 
 void Machine::out8(std::uint16_t port, std::uint8_t value) {
-  advanceBy(kTicksPerMicrosecond);
+  runUntil(now_ + kTicksPerMicrosecond, false);
   ports_.write(port, value, now_);
+  if (interruptFlag_) dispatchPending();
 }
 
 std::uint16_t Machine::in16(std::uint16_t port) {
@@ -46,8 +52,12 @@ void Machine::idle() {
 }
 
 void Machine::advanceTo(Ticks when) {
+  runUntil(when, true);
+  if (interruptFlag_) dispatchPending();
+}
+
+void Machine::runUntil(Ticks when, bool takeInterrupts) {
   if (switchedOff_) throw PowerOff{exitCode_};
-  if (when < now_) when = now_;
   for (;;) {
     Ticks due = events_.nextTime();
     if (nextHostService_ < due) due = nextHostService_;
@@ -55,10 +65,10 @@ void Machine::advanceTo(Ticks when) {
     if (due > now_) now_ = due;
     runDue();
     if (now_ >= nextHostService_) serviceHost();
-    if (interruptFlag_) dispatchPending();
+    if (takeInterrupts && interruptFlag_) dispatchPending();
   }
-  now_ = when;
-  if (interruptFlag_) dispatchPending();
+  // A handler run above may have taken the clock past `when` already; time never goes back.
+  if (when > now_) now_ = when;
 }
 
 void Machine::runDue() {

@@ -120,6 +120,9 @@ class Machine {
   std::map<std::string, std::string>& environment() { return environment_; }
 
  private:
+  // Runs the events due up to `when` and moves the clock there; interrupts requested on the
+  // way are taken only when `takeInterrupts`.
+  void runUntil(Ticks when, bool takeInterrupts);
   void runDue();
   void dispatchPending();
   void serviceHost();
