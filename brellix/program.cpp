@@ -54,6 +54,7 @@ class Session {
 
   int run(const std::vector<std::string>& args) {
     std::vector<std::string> names = expandNameList(machine_, args);
+    player_.devices().prepareDevices();
     pools_.gatherMemory(machine_);
     printBanner(machine_);
     if (args.size() <= 1) {

@@ -72,6 +72,10 @@ void DeviceTable::stopDevice() {
   running_ = false;
 }
 
+void DeviceTable::prepareDevices() {
+  for (auto& device : devices_) device->prepare();
+}
+
 bool DeviceTable::pollDevice() { return selected_ ? selected_->poll() : true; }
 
 std::uint16_t DeviceTable::adjustRate(std::uint16_t rateHz) const {

@@ -35,6 +35,8 @@ class DeviceTable {
   void startDevice(std::uint16_t requestedRateHz);
   void stopDevice();
   bool pollDevice();
+  // Start-up: lets every device obtain its buffers before the memory pools gather DOS memory.
+  void prepareDevices();
   // The selected device's rate adjustment.
   std::uint16_t adjustRate(std::uint16_t rateHz) const;
 

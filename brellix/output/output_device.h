@@ -56,6 +56,9 @@ class OutputDevice : public TimerHandler {
   virtual void stop() {}
   // Called by start device before start(): devices with a transfer buffer refill it with silence.
   virtual void resetTransferBuffer() {}
+  // Called once at program start, before the memory pools take every free DOS block: the
+  // place to obtain buffers the hardware must reach.
+  virtual void prepare() {}
 
  protected:
   OutputServices& services() { return services_; }

@@ -32,6 +32,7 @@ class SoundBlasterProDevice : public OutputDevice {
   void timerInterrupt(pc::Registers& registers) override;
   void stop() override;
   void resetTransferBuffer() override;
+  void prepare() override { obtainTransferBuffer(); }
 
   // The buffer's place in the address space (reachable by DMA, not crossing a 64 KB page);
   // taken from DOS at the first start unless set before.
