@@ -6,10 +6,13 @@
 #include "pc/bios/bios_keyboard.h"
 #include "pc/bios/bios_system.h"
 #include "pc/bios/bios_timer.h"
+#include "pc/bios/bios_video.h"
+#include "pc/console/console.h"
 #include "pc/devices/keyboard_controller.h"
 #include "pc/devices/pic.h"
 #include "pc/devices/pit.h"
 #include "pc/devices/sound/sound_hardware.h"
+#include "pc/devices/text_video.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -21,6 +24,9 @@ void installStandardPc(Machine& machine) {
   machine.add(std::make_unique<BiosSystem>(machine));
   machine.add(std::make_unique<BiosTimer>(machine));
   machine.add(std::make_unique<BiosKeyboard>(machine));
+  TextVideo& video = machine.add(std::make_unique<TextVideo>(machine));
+  machine.add(std::make_unique<BiosVideo>(machine, video));
+  machine.add(std::make_unique<Console>(machine, video));
   installSoundHardware(machine);
 }
 
