@@ -32,6 +32,21 @@ std::map<std::string, std::string> processEnvironment() {
   return result;
 }
 
+const char* settingsHelp() {
+  return "PCSIM_CARD=sbpro|sb2|sb16|none     sound card (default sbpro; sb and sb20 mean sb2)\n"
+         "PCSIM_SB_BASE=0x220                 Sound Blaster base port\n"
+         "PCSIM_DSP_VERSION=3.02              DSP version the card reports (default: the card's own)\n"
+         "PCSIM_VIDEO=vga|ega|cga|mda         video adapter (default vga)\n"
+         "PCSIM_MOUSE=1|0                     mouse driver present (default 1)\n"
+         "PCSIM_CONVENTIONAL_KB=640           conventional memory, 64 to 640 KB\n"
+         "PCSIM_UPPER_KB=128                  upper memory blocks, 0 to 192 KB\n"
+         "PCSIM_HEAP_KB=16384                 program heap of each program\n"
+         "PCSIM_SOUND=auto|none|wav:FILE      where sound goes (auto: the sound device if one opens)\n"
+         "PCSIM_CLOCK=realtime|fast           pace virtual time by the host, or run unpaced\n"
+         "PCSIM_KEYS=SCRIPT                   keys to type, e.g. 1.5:Esc,silent2:Esc,F10+LShift\n"
+         "PCSIM_TIMEOUT=SECONDS               switch the machine off after this much virtual time (exit 124)\n";
+}
+
 Settings Settings::fromProcessEnvironment() { return fromEnvironment(processEnvironment()); }
 
 Settings Settings::fromEnvironment(const std::map<std::string, std::string>& env) {

@@ -35,4 +35,7 @@ struct Settings {
 
 std::map<std::string, std::string> processEnvironment();
 
+// One line per PCSIM_ variable: its name, values and default (what `pcsim --help` prints).
+const char* settingsHelp();
+
 }  // namespace pc

@@ -1,0 +1,75 @@
+// The key script (PCSIM_KEYS): keys typed at virtual times or once output has been silent.
+//
+//   script  = step { "," step }
+//   step    = [ when ":" ] action
+//   when    = SECONDS           at this virtual time (seconds since the machine started)
+//           | "+" SECONDS       this long after the previous step
+//           | "silent" SECONDS  once sound and file output have been silent this long,
+//                               counted from the last output and from the previous step
+//   action  = key { "+" key }   keys held together: modifiers go down first, up last
+//           | '"' text '"'      the characters typed one after another (\" and \\ inside)
+//
+// A step without `when` follows the previous one at once. Key names are listed at `keyNamed`.
+// Example: 1.5:Esc,silent2:Esc,F10+LShift
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/keys.h"
+#include "host/session.h"
+#include "pc/machine.h"
+
+namespace host {
+
+struct KeyStep {
+  enum class Trigger { afterPrevious, atTime, delay, silence };
+  Trigger trigger = Trigger::afterPrevious;
+  pc::Ticks time = 0;  // the time, delay or silence the trigger names
+  std::vector<Chord> chords;
+};
+
+struct KeyScript {
+  std::vector<KeyStep> steps;
+  std::string error;  // empty when the whole text was understood
+};
+
+KeyScript parseKeyScript(std::string_view text);
+
+using ChordSender = std::function<void(const Chord&)>;
+
+// Plays a script into the machine's keyboard as virtual time passes.
+class KeyScriptPlayer final : public HostService {
+ public:
+  KeyScriptPlayer(pc::Machine& machine, std::vector<KeyStep> steps, ChordSender send)
+      : machine_(machine), steps_(std::move(steps)), send_(std::move(send)) {}
+  pc::Ticks service(pc::Ticks now) override;
+  bool finished() const { return next_ >= steps_.size(); }
+
+ private:
+  pc::Ticks dueTime(const KeyStep& step) const;
+
+  pc::Machine& machine_;
+  std::vector<KeyStep> steps_;
+  ChordSender send_;
+  std::size_t next_ = 0;
+  pc::Ticks previousStep_ = 0;
+};
+
+// Without a terminal and without a script: Esc once output has been silent for two seconds
+// (counted from the last output and from the previous Esc), so programs that wait for Esc end.
+class UnattendedEscape final : public HostService {
+ public:
+  static constexpr pc::Ticks kSilence = pc::seconds(2);
+  UnattendedEscape(pc::Machine& machine, ChordSender send) : machine_(machine), send_(std::move(send)) {}
+  pc::Ticks service(pc::Ticks now) override;
+
+ private:
+  pc::Machine& machine_;
+  ChordSender send_;
+  pc::Ticks lastEscape_ = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,76 @@
+// Raw mode on and off, non-blocking reads, complete writes.
+#include "host/terminal.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace host {
+
+namespace {
+// What a signal handler needs to put the terminal back: process-wide by nature, because
+// signals are.
+struct termios savedMode;
+volatile std::sig_atomic_t haveSavedMode = 0;
+volatile std::sig_atomic_t screenActive = 0;
+}  // namespace
+
+Terminal::Terminal() {
+  inputIsTerminal_ = ::isatty(STDIN_FILENO) == 1;
+  outputIsTerminal_ = ::isatty(STDOUT_FILENO) == 1;
+  if (!inputIsTerminal_) return;
+  struct termios mode {};
+  if (::tcgetattr(STDIN_FILENO, &mode) != 0) return;
+  savedMode = mode;
+  haveSavedMode = 1;
+  mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+  mode.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR | BRKINT));
+  mode.c_cc[VMIN] = 0;
+  mode.c_cc[VTIME] = 0;
+  raw_ = ::tcsetattr(STDIN_FILENO, TCSADRAIN, &mode) == 0;
+}
+
+Terminal::~Terminal() {
+  if (screenActive) write(kLeaveScreen);
+  screenActive = 0;
+  if (raw_) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &savedMode);
+  haveSavedMode = 0;
+}
+
+void Terminal::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a closed pipe: nothing more to show
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+std::string Terminal::readAvailable() {
+  std::string bytes;
+  if (!inputIsTerminal_) return bytes;
+  for (;;) {
+    struct pollfd p {STDIN_FILENO, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
+    char buffer[256];
+    ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+void Terminal::setScreenActive(bool active) { screenActive = active ? 1 : 0; }
+
+void Terminal::emergencyRestore() {
+  if (screenActive) {
+    ssize_t ignored = ::write(STDOUT_FILENO, kLeaveScreen.data(), kLeaveScreen.size());
+    (void)ignored;
+  }
+  if (haveSavedMode) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &savedMode);
+}
+
+}  // namespace host

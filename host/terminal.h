@@ -1,0 +1,40 @@
+// The host terminal: raw key input on standard input (when it is a terminal) and output on
+// standard output, restored exactly as found, also from a signal handler in an emergency.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace host {
+
+class Terminal {
+ public:
+  // Puts standard input into raw mode when it is a terminal (no echo, no line editing, no
+  // signal keys: Ctrl-C arrives as a byte); output processing stays as it is.
+  Terminal();
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  bool inputIsTerminal() const { return inputIsTerminal_; }
+  bool outputIsTerminal() const { return outputIsTerminal_; }
+
+  void write(std::string_view bytes);
+  // The bytes typed so far, without waiting.
+  std::string readAvailable();
+
+  // The full-screen view is on: an emergency restore must leave it too.
+  static void setScreenActive(bool active);
+  // Restores the terminal from a signal handler (async-signal-safe).
+  static void emergencyRestore();
+  // What leaves the full-screen view: normal attributes, cursor shown, wrapping on, the
+  // terminal's own screen back.
+  static constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
+
+ private:
+  bool inputIsTerminal_ = false;
+  bool outputIsTerminal_ = false;
+  bool raw_ = false;
+};
+
+}  // namespace host

@@ -1,0 +1,37 @@
+// Keys typed in the host terminal, typed into the machine's keyboard. Ctrl-C reaches the
+// program as Ctrl-C; a second Ctrl-C within a second switches the machine off (exit code 130).
+#pragma once
+
+#include <chrono>
+
+#include "host/key_script.h"
+#include "host/session.h"
+#include "host/terminal.h"
+#include "host/terminal_keys.h"
+
+namespace host {
+
+class TerminalKeyboard final : public HostService {
+ public:
+  static constexpr int kInterruptedExitCode = 130;
+  static constexpr std::chrono::milliseconds kDoubleCtrlC{1000};
+  // How long a lone Esc byte waits for the rest of an escape sequence.
+  static constexpr std::chrono::milliseconds kEscapeWait{40};
+
+  TerminalKeyboard(pc::Machine& machine, Terminal& terminal, ChordSender send)
+      : machine_(machine), terminal_(terminal), send_(std::move(send)) {}
+  pc::Ticks service(pc::Ticks now) override;
+  // Handles one key; public so that the Ctrl-C rule can be tested without a terminal.
+  void press(const Chord& chord, std::chrono::steady_clock::time_point when);
+
+ private:
+  pc::Machine& machine_;
+  Terminal& terminal_;
+  ChordSender send_;
+  TerminalKeyParser parser_;
+  std::chrono::steady_clock::time_point lastByte_{};
+  std::chrono::steady_clock::time_point lastCtrlC_{};
+  bool ctrlCSeen_ = false;
+};
+
+}  // namespace host

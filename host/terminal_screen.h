@@ -1,0 +1,57 @@
+// What the terminal shows of the machine: the console's text stream inline (with ANSI colours
+// on a terminal, plain otherwise), and once a program draws on the screen directly, the whole
+// text screen (code page 437 as Unicode) until that program ends.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/session.h"
+#include "pc/host_text.h"
+
+namespace host {
+
+class TerminalScreen final : public pc::HostTextOutput, public HostService {
+ public:
+  using Sink = std::function<void(std::string_view)>;
+  struct Options {
+    bool colours = false;     // ANSI colours in the text stream
+    bool fullScreen = false;  // the whole screen may be shown (standard output is a terminal)
+  };
+
+  TerminalScreen(pc::Machine& machine, Sink sink, Options options);
+  ~TerminalScreen() override;
+
+  void text(std::string_view characters, std::uint8_t attribute) override;
+  void flush() override;
+  void screenTakenOver() override;
+  // The program that took the screen over has ended: back to the text stream.
+  void programEnded();
+  pc::Ticks service(pc::Ticks now) override;
+  bool showingScreen() const { return showingScreen_; }
+
+  // The escape sequences that draw what changed on the text screen since the last frame.
+  std::string drawScreen(bool everything);
+
+ private:
+  void append(std::uint8_t c);
+  void setColour(std::uint8_t attribute);
+
+  pc::Machine& machine_;
+  Sink sink_;
+  Options options_;
+  std::string pending_;
+  std::uint8_t attribute_ = 0x07;
+  bool carriageReturnHeld_ = false;
+  bool showingScreen_ = false;
+  std::vector<std::uint16_t> lastFrame_;
+  int lastColumns_ = 0;
+  std::string lastCursor_;
+  std::chrono::steady_clock::time_point lastDraw_{};
+};
+
+}  // namespace host
