@@ -3,17 +3,17 @@
 
 #include <cstdint>
 
-#include "brellix/readers/reader_669.h"
-#include "brellix/readers/reader_okt.h"
-#include "brellix/readers/reader_s3m.h"
-#include "brellix/readers/reader_stm.h"
+#include "brellix/readers/read_669.h"
+#include "brellix/readers/read_okt.h"
+#include "brellix/readers/s3m_body.h"
+#include "brellix/readers/read_stm.h"
 
 namespace brellix {
 namespace {
 
 struct Case669 {
   std::uint8_t effectByte;
-  TranslatedEffect expected;
+  EffectCode expected;
   bool raisesPeriod;
 };
 
@@ -35,8 +35,8 @@ TEST(Translate669, CommandsAndValues) {
 struct CaseS3m {
   std::uint8_t command;
   std::uint8_t info;
-  TranslatedEffect usual;
-  TranslatedEffect early;
+  EffectCode usual;
+  EffectCode early;
 };
 
 TEST(TranslateS3m, TableIncludingTheEarlyLayoutSpeed) {
@@ -64,7 +64,7 @@ TEST(TranslateS3m, TableIncludingTheEarlyLayoutSpeed) {
 struct CaseTable {
   std::uint8_t command;
   std::uint8_t parameter;
-  TranslatedEffect expected;
+  EffectCode expected;
 };
 
 TEST(TranslateStm, Table) {
@@ -91,7 +91,7 @@ TEST(TranslateOkt, TableAndVolumeCommand) {
   }
 }
 
-TEST(TranslatedEffect, OnlyJumpAndBreakEndAPattern) {
+TEST(EffectCode, OnlyJumpAndBreakEndAPattern) {
   for (int effect = 0; effect < 256; ++effect) EXPECT_EQ(endsPattern(static_cast<std::uint8_t>(effect)), effect == 12 || effect == 14);
 }
 

@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-#include "brellix/readers/translated_effect.h"
+#include "brellix/readers/format_effects.h"
 
 namespace brellix {
 
-TranslatedEffect translateOktEffect(std::uint8_t command, std::uint8_t parameter);
+EffectCode translateOktEffect(std::uint8_t command, std::uint8_t parameter);
 
 }  // namespace brellix

@@ -3,12 +3,12 @@
 
 #include <cstdint>
 
-#include "brellix/readers/translated_effect.h"
+#include "brellix/readers/format_effects.h"
 
 namespace brellix {
 
 struct Effect669 {
-  TranslatedEffect effect;
+  EffectCode effect;
   bool raisesPeriod = false;  // command 3 detunes the cell's note by one period step instead
 };
 

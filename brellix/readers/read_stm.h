@@ -3,11 +3,11 @@
 
 #include <cstdint>
 
-#include "brellix/readers/translated_effect.h"
+#include "brellix/readers/format_effects.h"
 
 namespace brellix {
 
 // Command in the low nibble of the cell's third byte, parameter in its fourth.
-TranslatedEffect translateStmEffect(std::uint8_t command, std::uint8_t parameter);
+EffectCode translateStmEffect(std::uint8_t command, std::uint8_t parameter);
 
 }  // namespace brellix
