@@ -181,7 +181,7 @@ void readStm(Module& module, ModuleStream& stream, HeaderBuffer& header) {
     return;
   }
   module.loadState = LoadState::loaded;
-  module.setTitle(fixedText(header.subspan(0, kTitleBytes), kTitleBytes));
+  module.setTitle(fixedText(std::span<const std::uint8_t>(header).first(kTitleBytes), kTitleBytes));
   module.reserved = header[kGlobalVolumeAt] == 64 ? 63 : header[kGlobalVolumeAt];
   module.effectsOnRowTick = true;
   module.initialSpeed = static_cast<std::uint8_t>(header[kSpeedAt] >> 4);

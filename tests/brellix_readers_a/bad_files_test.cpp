@@ -74,8 +74,9 @@ TEST(BadFiles, SurviveAsTheyAreAndPaddedTo2048Bytes) {
     ++files;
   }
   EXPECT_GT(files, 0);
-  // load_669_truncated, load_s3m*, load_stm*, load_okt*, load_mtm*, play_669/s3m/stm*
-  EXPECT_GE(reached, 11);
+  // load_669_truncated, load_s3m*, load_okt*, load_mtm*, play_669/s3m/stm* (load_stm_patterns_bound
+  // carries no STM signature)
+  EXPECT_GE(reached, 10);
 }
 
 }  // namespace

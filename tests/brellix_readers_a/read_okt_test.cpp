@@ -54,7 +54,7 @@ TEST_F(ReadOkt, NotesAndEffects) {
   notes[2] = {37, 2, 28, 4};  // past the 36 notes: no note, no instrument
   notes[3] = {0, 3, 31, 0x40};
   notes[2 * 20 + 1] = {0, 0, 25, 3};  // position jump on row 21 ends the pattern
-  song.chunks = {oktPbod(64, 2, notes)};
+  song.chunks = {oktWord("PLEN", 1), oktPatt({0}), oktPbod(64, 2, notes)};
   Module& m = load();
   ASSERT_EQ(m.loadState, LoadState::loaded);
   EXPECT_EQ(m.channelCount, 2);
@@ -102,16 +102,19 @@ TEST_F(ReadOkt, UnusualPatternBodiesKeepTheNumbersOfTheOnesAfterThem) {
   std::vector<OktNote> one(300);
   one[299] = {1, 0, 0, 0};
   song.chunks = {
+      oktPatt({0, 1, 2, 3, 4}),
       oktPbod(0, 4, {}),                                     // no rows: refused, no division by zero
       oktPbod(4, 9, {}),                                     // nine channels: refused
       oktPbod(300, 1, one),                                  // longer than the 255 rows a pattern plays
       oktPbod(16, 2, {{0, 0, 0, 0}, {13, 1, 0, 0}}),
       oktPbod(16, 0, {}),                                    // a body without channels
   };
-  song.chunks[0].body = {0, 0, 1, 2, 3, 4};
+  song.chunks[1].body = {0, 0, 1, 2, 3, 4};
+  song.chunks[5].body = {0, 16, 1, 2, 3, 4};  // 16 rows of less than one note
   Module& m = load();
   ASSERT_EQ(m.loadState, LoadState::loaded);
   EXPECT_EQ(m.channelCount, 2);
+  ASSERT_EQ(m.patternCount(), 6u);
   EXPECT_EQ(m.findPattern(1)->rowCount(), 0);  // made by the lists, never filled
   EXPECT_EQ(m.findPattern(2)->rowCount(), 0);
   EXPECT_EQ(m.findPattern(3)->rowCount(), 255);
@@ -140,7 +143,7 @@ TEST_F(ReadOkt, OddChunksAreSkippedAndATruncatedOneEndsTheWalk) {
   ASSERT_EQ(m.loadState, LoadState::loaded);
   EXPECT_EQ(m.initialSpeed, 4);
   EXPECT_EQ(m.channelCount, 1);
-  EXPECT_EQ(m.findSample(1)->header()->data, nullptr);
+  EXPECT_EQ(m.findSample(1)->header(), nullptr);  // its body never came
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "brellix/engine/pitch_tables.h"
+#include "brellix/readers/reader_support.h"
 #include "loaded_module.h"
 #include "writers/writer_stm.h"
 

@@ -27,9 +27,7 @@ std::vector<std::uint8_t> writeStm(const StmSong& song) {
     records.push_back(out.size());
     const StmSample empty{};
     const StmSample& sample = i < song.samples.size() ? song.samples[i] : empty;
-    out.text(sample.name, 12);
-    out.u8(0);
-    out.u8(0);
+    out.text(sample.name, 14);
     out.le16(0);  // position, patched below
     out.le16(sample.length.value_or(static_cast<std::uint16_t>(sample.data.size())));
     out.le16(sample.loopStart);
