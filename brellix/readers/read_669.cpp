@@ -1,14 +1,193 @@
-// 669 reader. Not built yet: it claims no file, so a 669 file falls through to the next row.
-#include "brellix/model/module.h"
+// Reads 669 modules: header, order/tempo/break lists, 25-byte sample records, 64 x 8 x 3-byte
+// patterns and unsigned sample data.
+#include "brellix/readers/read_669.h"
+
+#include <algorithm>
+
+#include "brellix/engine/pitch_tables.h"
+#include "brellix/readers/fixed_text.h"
+#include "brellix/readers/reader_support.h"
 #include "brellix/readers/readers.h"
 #include "brellix/readers/signatures.h"
 
 namespace brellix {
 
-void read669(Module& module, ModuleStream& /*stream*/, HeaderBuffer& /*header*/) {
+namespace {
+
+// Header (little-endian).
+constexpr std::size_t kSampleCountAt = 110;
+constexpr std::size_t kPatternCountAt = 111;
+constexpr std::size_t kLoopOrderAt = 112;
+constexpr std::size_t kOrderListAt = 113;
+constexpr std::size_t kTempoListAt = 241;
+constexpr std::size_t kBreakListAt = 369;
+constexpr std::size_t kListEntries = 128;
+constexpr std::uint32_t kSampleRecordsAt = 497;
+
+// Sample record: name, length, loop start, loop end.
+constexpr std::size_t kRecordBytes = 25;
+constexpr std::size_t kNameBytes = 13;
+constexpr std::size_t kLengthAt = 13;
+constexpr std::size_t kLoopStartAt = 17;
+constexpr std::size_t kLoopEndAt = 21;
+
+// Patterns: 64 rows of 8 channels of 3 bytes.
+constexpr int kRows = 64;
+constexpr int kChannels = 8;
+constexpr std::uint32_t kPatternBytes = kRows * kChannels * 3;
+constexpr std::uint8_t kFirstNotOrder = 0x80;
+
+constexpr std::uint8_t kInitialSpeed = 4;
+constexpr std::uint8_t kInitialTempo = 80;  // 32 ticks per second
+
+// Each channel's copy lands on the opposite side in mono and spatial mode.
+constexpr int kDoubledChannel[kChannels] = {10, 9, 12, 11, 14, 13, 16, 15};
+constexpr int kSpatialChannels = 4;
+
+void readOrders(Module& module, std::span<const std::uint8_t> header) {
+  // The song ends at the last order byte below 0x80; earlier bytes of 0x80 and above stay
+  // and play as separators once 1 is added.
+  int songLength = 0;
+  for (int i = 0; i < static_cast<int>(kListEntries); ++i) {
+    if (header[kOrderListAt + static_cast<std::size_t>(i)] < kFirstNotOrder) songLength = i + 1;
+  }
+  module.songLength = static_cast<std::uint16_t>(songLength);
+  module.restartOrder = static_cast<std::uint16_t>(header[kLoopOrderAt] + 1);
+  for (int order = 1; order <= songLength; ++order) {
+    module.setPatternNumberAt(order, static_cast<std::uint8_t>(header[kOrderListAt + static_cast<std::size_t>(order - 1)] + 1));
+  }
+  for (int order = 1; order <= static_cast<int>(kListEntries); ++order) {
+    module.setOrderSpeedAt(order, header[kTempoListAt + static_cast<std::size_t>(order - 1)]);
+  }
+}
+
+bool readSamples(Module& module, ModuleStream& stream, int count) {
+  stream.seek(kSampleRecordsAt);
+  const auto records = readBytes(stream, static_cast<std::uint32_t>(count * kRecordBytes));
+  if (!records) {
+    module.loadState = LoadState::streamFailed;
+    return false;
+  }
+  ByteReader reader(*records);
+  for (int i = 1; i <= count; ++i) {
+    const auto record = *reader.record<kRecordBytes>();
+    Sample* sample = module.sampleAt(static_cast<std::uint16_t>(i));
+    if (!sample) {
+      module.loadState = LoadState::outOfMemory;
+      return false;
+    }
+    sample->setName(fixedText(fieldAt<0, kNameBytes>(record), kNameBytes));
+    SampleHeader header;
+    header.length = le32At<kLengthAt>(record);
+    if (header.length == 0) continue;
+    const std::uint32_t loopEnd = le32At<kLoopEndAt>(record);
+    if (loopEnd <= header.length) setLoopFromEnd(header, le32At<kLoopStartAt>(record), loopEnd);
+    limitLoop(header);
+    header.volume = 64;
+    if (!sample->setHeader(&header)) {
+      module.loadState = LoadState::outOfMemory;
+      return false;
+    }
+  }
+  return true;
+}
+
+Cell decodeCell(std::span<const std::uint8_t, 3> bytes) {
+  Cell cell;
+  const std::uint8_t b0 = bytes[0], b1 = bytes[1];
+  if (b0 < 0xFE) {
+    cell.period = PeriodTable[static_cast<std::size_t>(b0 >> 2)];
+    cell.instrument = static_cast<std::uint8_t>((b0 & 3) * 16 + (b1 >> 4) + 1);
+  }
+  if (b0 < 0xFF) {
+    const int v = b1 & 15;
+    cell.volume = static_cast<std::uint8_t>(4 * v + (v >> 2) + 1);
+  }
+  const Effect669 code = translate669Effect(bytes[2]);
+  cell.effect = code.effect.effect;
+  cell.parameter = code.effect.parameter;
+  // A detune raises a note's period; a cell without a note keeps having none.
+  if (code.raisesPeriod && cell.period != 0) ++cell.period;
+  return cell;
+}
+
+bool readPatterns(Module& module, ModuleStream& stream, std::span<const std::uint8_t> header, int count) {
+  std::uint16_t nextTrack = 1;
+  for (int p = 1; p <= count; ++p) {
+    Pattern* pattern = module.patternAt(static_cast<std::uint16_t>(p));
+    if (!pattern) {
+      module.loadState = LoadState::outOfMemory;
+      return false;
+    }
+    // The break list names the last row; a pattern holds 64 rows, so no break lies beyond
+    // them, and patterns past the list's 128 entries play all 64.
+    const int lastRow = p <= static_cast<int>(kListEntries)
+                            ? std::min<int>(header[kBreakListAt + static_cast<std::size_t>(p - 1)], kRows - 1)
+                            : kRows - 1;
+    pattern->setRowCount(static_cast<std::uint8_t>(lastRow + 1));
+    pattern->setChannelCount(kChannels);
+    const auto bytes = readBytes(stream, kPatternBytes);
+    if (!bytes) {
+      module.loadState = LoadState::streamFailed;
+      return false;
+    }
+    for (int c = 1; c <= kChannels; ++c) {
+      TrackCells cells{};
+      for (int r = 0; r < kRows; ++r) {
+        const std::size_t at = static_cast<std::size_t>((r * kChannels + c - 1) * 3);
+        cells[static_cast<std::size_t>(r)] = decodeCell(std::span<const std::uint8_t, 3>(bytes->data() + at, 3));
+      }
+      const std::uint16_t track = nextTrack++;
+      if (!buildTrack(module, track, cells)) return false;
+      pattern->setTrackNumber(c, track);
+      storeDoubledTrack(module, *pattern, c, track, kDoubledChannel, kSpatialChannels);
+    }
+  }
+  if (module.settings().monoMode) module.channelCount = 16;
+  else if (module.settings().spatialMode) module.channelCount = 12;
+  return true;
+}
+
+}  // namespace
+
+Effect669 translate669Effect(std::uint8_t effectByte) {
+  const auto command = static_cast<std::uint8_t>(effectByte >> 4);
+  const auto value = static_cast<std::uint8_t>(effectByte & 0x0F);
+  Effect669 result;
+  if (value == 0) return result;
+  switch (command) {
+    case 0: result.effect = {effect::kPortaUp, value}; break;
+    case 1: result.effect = {effect::kPortaDown, value}; break;
+    case 2: result.effect = {effect::kTonePorta, value}; break;
+    case 3: result.raisesPeriod = true; break;
+    case 4: result.effect = {effect::kVibrato, static_cast<std::uint8_t>(value * 16 + 1)}; break;  // speed v, depth 1
+    case 5: result.effect = {effect::kSetSpeed, value}; break;
+    default: break;
+  }
+  return result;
+}
+
+void read669(Module& module, ModuleStream& stream, HeaderBuffer& header) {
   module.formatId = FormatId::composer669;
-  // When built: if (!is669(header)) { module.loadState = LoadState::none; return; }
-  module.loadState = LoadState::none;
+  if (!is669(header)) {
+    module.loadState = LoadState::none;
+    return;
+  }
+  module.loadState = LoadState::loaded;
+  module.setTitle(module.fileName());
+  module.initialSpeed = kInitialSpeed;
+  module.initialTempo = kInitialTempo;
+  module.channelCount = kChannels;
+  readOrders(module, header);
+
+  const int sampleCount = header[kSampleCountAt];
+  const int patternCount = header[kPatternCountAt];
+  if (!readSamples(module, stream, sampleCount)) return;
+  if (!readPatterns(module, stream, header, patternCount)) return;
+  for (int i = 1; i <= sampleCount; ++i) {
+    Sample* sample = module.sampleAt(static_cast<std::uint16_t>(i));
+    if (sample) loadSampleAtPosition(module, stream, *sample, SampleKind::unsigned8);
+  }
 }
 
 }  // namespace brellix

@@ -1,14 +1,247 @@
-// OKT reader. Not built yet: it claims no file, so a OKT file falls through to the next row.
-#include "brellix/model/module.h"
+// Reads OKT modules: "OKTASONG" followed by IFF-style chunks (a 4-character name, a 32-bit
+// big-endian length, the data), each handed to the handler for its name.
+#include "brellix/readers/read_okt.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "brellix/engine/pitch_tables.h"
+#include "brellix/readers/fixed_text.h"
+#include "brellix/readers/reader_support.h"
 #include "brellix/readers/readers.h"
 #include "brellix/readers/signatures.h"
 
 namespace brellix {
 
-void readOkt(Module& module, ModuleStream& /*stream*/, HeaderBuffer& /*header*/) {
+namespace {
+
+constexpr std::uint32_t kChunksAt = 8;
+constexpr std::uint32_t kChunkHeaderBytes = 8;
+constexpr std::uint32_t kMaxChunkBytes = 65000;  // what a handler is given of a longer chunk
+
+// "SAMP" record (big-endian).
+constexpr std::size_t kRecordBytes = 32;
+constexpr std::size_t kNameBytes = 20;
+constexpr std::size_t kLengthAt = 20;
+constexpr std::size_t kRepeatStartAt = 24;
+constexpr std::size_t kRepeatLengthAt = 26;
+constexpr std::size_t kVolumeAt = 29;
+
+constexpr std::uint32_t kMinPatternBody = 6;  // the row count and one note
+constexpr int kMaxOrders = 256;
+constexpr int kMaxChannels = 8;
+constexpr int kMaxRows = 255;  // the model plays at most 255 rows of a pattern
+constexpr int kOktNotes = 36;
+constexpr std::uint16_t kMaxSbodSample = 256;
+constexpr std::uint8_t kModE9 = 26;  // kept as MOD's E9 (retrigger), which the player does not act on
+
+// Walks the chunks and keeps the counters that tie "PBOD" and "SBOD" chunks to patterns
+// and samples in file order.
+class ChunkReader {
+ public:
+  ChunkReader(Module& module, ModuleStream& stream) : module_(module), stream_(stream) {}
+
+  void walk() {
+    stream_.seek(kChunksAt);
+    while (stream_.ok() && stream_.remaining() >= kChunkHeaderBytes) {
+      const auto head = readBytes(stream_, kChunkHeaderBytes);
+      if (!head) return;
+      ByteReader reader(*head);
+      const std::string_view name(reinterpret_cast<const char*>(head->data()), 4);
+      const std::uint32_t length = *reader.u32beAt(4);
+      if (length > stream_.remaining()) return;
+      const std::uint32_t end = stream_.getPos() + length;
+      dispatch(name, length);
+      stream_.seek(end);
+    }
+  }
+
+  // The module plays as many channels as its widest pattern holds.
+  int channelCount() const { return largestChannelCount_; }
+
+  // Records whose "SBOD" never came describe samples without data: they get no header.
+  void dropSamplesWithoutData() {
+    for (std::uint16_t n = 1; n < module_.sampleCount(); ++n) {
+      Sample* sample = module_.sampleAt(n);
+      if (sample && sample->header() && !sample->header()->data) sample->setHeader(nullptr);
+    }
+  }
+
+ private:
+  void dispatch(std::string_view name, std::uint32_t length) {
+    if (name == "SBOD") return readSampleBody(length);
+    const std::uint32_t handed = std::min(length, kMaxChunkBytes);
+    if (name == "SAMP" && handed % kRecordBytes == 0) return readSampleRecords(handed);
+    if (name == "SPEE" && handed == 2) return readWord([this](std::uint16_t v) { module_.initialSpeed = static_cast<std::uint8_t>(v); });
+    if (name == "PLEN" && handed == 2) {
+      // The order table holds 256 entries; a longer song would play past it.
+      return readWord([this](std::uint16_t v) { module_.songLength = std::min<std::uint16_t>(v, kMaxOrders); });
+    }
+    if (name == "PATT") return readOrders(handed);
+    if (name == "PBOD") return readPatternBody(handed);
+  }
+
+  template <class Apply>
+  void readWord(Apply apply) {
+    if (const auto bytes = readBytes(stream_, 2)) apply(static_cast<std::uint16_t>((*bytes)[0] << 8 | (*bytes)[1]));
+  }
+
+  void readSampleRecords(std::uint32_t length) {
+    const auto bytes = readBytes(stream_, length);
+    if (!bytes) return;
+    ByteReader reader(*bytes);
+    for (std::uint32_t i = 1; i <= length / kRecordBytes; ++i) {
+      const auto record = *reader.record<kRecordBytes>();
+      Sample* sample = module_.sampleAt(static_cast<std::uint16_t>(i));
+      if (!sample) {
+        module_.loadState = LoadState::outOfMemory;
+        return;
+      }
+      SampleHeader header;
+      header.length = be32At<kLengthAt>(record);
+      header.loopStart = 2u * be16At<kRepeatStartAt>(record);
+      header.loopLength = 2u * be16At<kRepeatLengthAt>(record);
+      // The volume field is 0..64 in real files; anything louder is taken as 64.
+      header.volume = std::min<std::uint8_t>(byteAt<kVolumeAt>(record), 64);
+      limitLoop(header);
+      if (!sample->setHeader(header.length > 0 ? &header : nullptr)) {
+        module_.loadState = LoadState::outOfMemory;
+        return;
+      }
+      sample->setName(fixedText(fieldAt<0, kNameBytes>(record), kNameBytes) + "  ");
+    }
+  }
+
+  void readOrders(std::uint32_t length) {
+    const auto bytes = readBytes(stream_, std::min<std::uint32_t>(length, kMaxOrders));
+    if (!bytes) return;
+    for (int order = 1; order <= kMaxOrders; ++order) {
+      const std::size_t i = static_cast<std::size_t>(order - 1);
+      module_.setPatternNumberAt(order, static_cast<std::uint8_t>((i < bytes->size() ? (*bytes)[i] : 0) + 1));
+    }
+  }
+
+  void readPatternBody(std::uint32_t length) {
+    // Every body counts as a pattern, also one that is refused, so that the bodies after it
+    // keep the numbers the order list gives them.
+    const auto number = static_cast<std::uint16_t>(nextPattern_++);
+    if (length < kMinPatternBody) return;
+    const auto bytes = readBytes(stream_, length);
+    if (!bytes) return;
+    ByteReader reader(*bytes);
+    const int rows = *reader.u16be();
+    if (rows == 0) return;  // a body without rows holds nothing (and its width is unknown)
+    const int channels = static_cast<int>((length - 2) / (static_cast<std::uint32_t>(rows) * 4));
+    if (channels > kMaxChannels) return;
+    largestChannelCount_ = std::max(largestChannelCount_, channels);
+
+    Pattern* pattern = module_.patternAt(number);
+    if (!pattern) {
+      module_.loadState = LoadState::outOfMemory;
+      return;
+    }
+    const int playedRows = std::min(rows, kMaxRows);
+    pattern->setRowCount(static_cast<std::uint8_t>(playedRows));
+    pattern->setChannelCount(0);
+    const auto notes = *reader.take(static_cast<std::size_t>(rows * channels * 4));
+    for (int c = 1; c <= channels; ++c) {
+      TrackCells cells{};
+      for (int r = 0; r < playedRows; ++r) {
+        const std::size_t at = static_cast<std::size_t>((r * channels + c - 1) * 4);
+        Cell& cell = cells[static_cast<std::size_t>(r)];
+        const int note = notes[at];
+        // Note numbers past the 36 of the table are no notes.
+        if (note != 0 && note <= kOktNotes) {
+          cell.period = oktPeriod(note);
+          cell.instrument = static_cast<std::uint8_t>(notes[at + 1] + 1);
+        }
+        const EffectCode code = translateOktEffect(notes[at + 2], notes[at + 3]);
+        cell.effect = code.effect;
+        cell.parameter = code.parameter;
+        if (code.effect == effect::kPositionJump && pattern->rowCount() > r + 1) pattern->setRowCount(static_cast<std::uint8_t>(r + 1));
+      }
+      const auto track = static_cast<std::uint16_t>(nextTrack_++);
+      if (!buildTrack(module_, track, cells)) return;
+      pattern->setTrackNumber(c, track);
+    }
+  }
+
+  // The data of the next sample that has a length, which takes the chunk's length.
+  void readSampleBody(std::uint32_t length) {
+    std::uint16_t n = nextSample_;
+    while (n <= kMaxSbodSample && n < module_.sampleCount()) {
+      Sample* sample = module_.sampleAt(n);
+      if (sample && sample->header() && sample->header()->length > 0) break;
+      ++n;
+    }
+    if (n > kMaxSbodSample || n >= module_.sampleCount()) {
+      nextSample_ = static_cast<std::uint16_t>(std::min<int>(n, kMaxSbodSample + 1));
+      return;
+    }
+    nextSample_ = static_cast<std::uint16_t>(n + 1);
+    Sample* sample = module_.sampleAt(n);
+    SampleHeader& header = *sample->header();
+    releaseSampleBlocks(module_.blocks(), header);  // before the length changes
+    header.length = std::min(length, kMaxSampleBytes);
+    limitLoop(header);
+    if (header.length == 0) {
+      sample->setHeader(nullptr);
+      return;
+    }
+    loadSampleData(module_, stream_, header, SampleKind::signed8);
+  }
+
+  Module& module_;
+  ModuleStream& stream_;
+  std::uint16_t nextSample_ = 1;
+  int nextPattern_ = 1;
+  int nextTrack_ = 1;
+  int largestChannelCount_ = 0;
+};
+
+// Command 31 packs set volume and four kinds of volume slide into its parameter.
+EffectCode translateOktVolume(std::uint8_t p) {
+  if (p <= 0x40) return {effect::kSetVolume, p};
+  if (p <= 0x4F) return {effect::kVolumeSlide, static_cast<std::uint8_t>(p - 0x40)};  // down per frame
+  if (p <= 0x5F) return {effect::kFineVolumeDown, static_cast<std::uint8_t>(p - 0x50)};
+  if (p <= 0x6F) return {effect::kVolumeSlide, static_cast<std::uint8_t>((p - 0x60) * 16)};  // up per frame
+  if (p <= 0x7F) return {effect::kFineVolumeUp, static_cast<std::uint8_t>(p - 0x70)};
+  return {effect::kNone, p};
+}
+
+}  // namespace
+
+EffectCode translateOktEffect(std::uint8_t command, std::uint8_t parameter) {
+  switch (command) {
+    case 1: return {effect::kPortaDown, parameter};
+    case 2: return {effect::kPortaUp, parameter};
+    case 10: return {effect::kArpeggioDownBaseUp, parameter};
+    case 11: return {effect::kArpeggioFourStep, parameter};
+    case 15: return {effect::kFilter, parameter};
+    case 25: return {effect::kPositionJump, oneBasedOrder(parameter)};
+    case 27: return {kModE9, parameter};
+    case 28: return {effect::kSetSpeed, parameter};
+    case 31: return translateOktVolume(parameter);
+    default: return {effect::kNone, parameter};
+  }
+}
+
+void readOkt(Module& module, ModuleStream& stream, HeaderBuffer& header) {
   module.formatId = FormatId::okt;
-  // When built: if (!isOkt(header)) { module.loadState = LoadState::none; return; }
-  module.loadState = LoadState::none;
+  if (!isOkt(header)) {
+    module.loadState = LoadState::none;
+    return;
+  }
+  module.loadState = LoadState::unreadable;  // in progress
+  module.setTitle(module.fileName());
+  module.initialSpeed = 6;
+  module.initialTempo = 125;
+  module.channelCount = kMaxChannels;
+  ChunkReader chunks(module, stream);
+  chunks.walk();
+  chunks.dropSamplesWithoutData();
+  module.channelCount = static_cast<std::uint8_t>(chunks.channelCount());
+  if (module.loadState == LoadState::unreadable) module.loadState = LoadState::loaded;
 }
 
 }  // namespace brellix

@@ -1,14 +1,197 @@
-// STM reader. Not built yet: it claims no file, so a STM file falls through to the next row.
-#include "brellix/model/module.h"
+// Reads STM modules: header, 31 sample records, order list, 4-channel patterns and signed
+// sample data.
+#include "brellix/readers/read_stm.h"
+
+#include <algorithm>
+
+#include "brellix/readers/fixed_text.h"
+#include "brellix/readers/reader_support.h"
 #include "brellix/readers/readers.h"
 #include "brellix/readers/signatures.h"
 
 namespace brellix {
 
-void readStm(Module& module, ModuleStream& /*stream*/, HeaderBuffer& /*header*/) {
+namespace {
+
+// Header (little-endian).
+constexpr std::size_t kTitleBytes = 20;
+constexpr std::size_t kSpeedAt = 32;
+constexpr std::size_t kPatternCountAt = 33;
+constexpr std::size_t kGlobalVolumeAt = 34;
+constexpr std::size_t kSampleRecordsAt = 48;
+constexpr int kSamples = 31;
+constexpr std::size_t kOrderListAt = 1040;
+constexpr int kOrderEntries = 128;
+constexpr std::uint8_t kFirstNotOrder = 99;
+constexpr std::uint32_t kPatternsAt = 1168;
+
+// Sample record.
+constexpr std::size_t kRecordBytes = 32;
+constexpr std::size_t kNameBytes = 14;
+constexpr std::size_t kDataParagraphAt = 14;
+constexpr std::size_t kLengthAt = 16;
+constexpr std::size_t kLoopStartAt = 18;
+constexpr std::size_t kLoopEndAt = 20;
+constexpr std::size_t kVolumeAt = 22;
+constexpr std::size_t kRateAt = 24;
+constexpr std::uint16_t kNoLoopEnd = 0xFFFF;
+constexpr std::uint16_t kRateNumerator = 8448;
+constexpr std::uint32_t kParagraph = 16;
+
+// Patterns: 64 rows of 4 channels of 4 bytes.
+constexpr int kRows = 64;
+constexpr int kChannels = 4;
+constexpr std::uint32_t kPatternBytes = kRows * kChannels * 4;
+constexpr std::uint8_t kEmptyNote = 0xFF;
+constexpr int kNoVolumeAbove = 64;
+
+constexpr int kDoubledChannel[kChannels] = {6, 5, 8, 7};
+constexpr int kSpatialChannels = 2;
+
+void readOrders(Module& module, std::span<const std::uint8_t> header) {
+  int songLength = 0;
+  for (int i = 0; i < kOrderEntries; ++i) {
+    if (header[kOrderListAt + static_cast<std::size_t>(i)] < kFirstNotOrder) songLength = i + 1;
+  }
+  module.songLength = static_cast<std::uint16_t>(songLength);
+  module.restartOrder = 1;
+  for (int order = 1; order <= songLength; ++order) {
+    module.setPatternNumberAt(order, static_cast<std::uint8_t>(header[kOrderListAt + static_cast<std::size_t>(order - 1)] + 1));
+  }
+}
+
+bool readSamples(Module& module, std::span<const std::uint8_t> header) {
+  for (int i = 1; i <= kSamples; ++i) {
+    const std::size_t at = kSampleRecordsAt + kRecordBytes * static_cast<std::size_t>(i - 1);
+    const auto record = std::span<const std::uint8_t, kRecordBytes>(header.data() + at, kRecordBytes);
+    Sample* sample = module.sampleAt(static_cast<std::uint16_t>(i));
+    if (!sample) {
+      module.loadState = LoadState::outOfMemory;
+      return false;
+    }
+    sample->setName(fixedText(fieldAt<0, kNameBytes>(record), kNameBytes));
+    SampleHeader sampleHeader;
+    sampleHeader.length = le16At<kLengthAt>(record);
+    if (sampleHeader.length == 0) continue;
+    const std::uint16_t loopStart = le16At<kLoopStartAt>(record), loopEnd = le16At<kLoopEndAt>(record);
+    if (!(loopStart == 0 && loopEnd == kNoLoopEnd)) setLoopFromEnd(sampleHeader, loopStart, loopEnd);
+    sampleHeader.volume = std::min<std::uint8_t>(byteAt<kVolumeAt>(record), 64);
+    sampleHeader.rateNumerator = kRateNumerator;
+    const std::uint16_t rate = le16At<kRateAt>(record);
+    sampleHeader.rateDenominator = rate != 0 ? rate : kRateNumerator;  // rate 0: unscaled, never a division by 0
+    limitLoop(sampleHeader);
+    if (!sample->setHeader(&sampleHeader)) {
+      module.loadState = LoadState::outOfMemory;
+      return false;
+    }
+  }
+  return true;
+}
+
+Cell decodeCell(std::span<const std::uint8_t> bytes, int row, Pattern& pattern) {
+  Cell cell;
+  const std::uint8_t b0 = bytes[0], b1 = bytes[1], b2 = bytes[2], b3 = bytes[3];
+  if (b0 != kEmptyNote) {
+    const int octave = b0 >> 4, semitone = b0 & 15;
+    if (octave <= 7 && semitone <= 11) cell.period = periodOfNote(octave * 12 + semitone);
+    cell.instrument = static_cast<std::uint8_t>(b1 >> 3);
+  }
+  const int volume = (b2 >> 4) * 8 + (b1 & 7);
+  if (volume <= kNoVolumeAbove) cell.volume = static_cast<std::uint8_t>(std::min(volume + 1, 64));
+  const EffectCode code = translateStmEffect(b2 & 15, b3);
+  cell.effect = code.effect;
+  cell.parameter = code.parameter;
+  if (endsPattern(code.effect) && pattern.rowCount() > row + 1) pattern.setRowCount(static_cast<std::uint8_t>(row + 1));
+  return cell;
+}
+
+bool readPatterns(Module& module, ModuleStream& stream, int count) {
+  stream.seek(kPatternsAt);
+  std::uint16_t nextTrack = 1;
+  for (int p = 1; p <= count; ++p) {
+    Pattern* pattern = module.patternAt(static_cast<std::uint16_t>(p));
+    if (!pattern) {
+      module.loadState = LoadState::outOfMemory;
+      return false;
+    }
+    pattern->setRowCount(kRows);
+    pattern->setChannelCount(kChannels);
+    const auto bytes = readBytes(stream, kPatternBytes);
+    if (!bytes) {
+      module.loadState = LoadState::streamFailed;
+      return false;
+    }
+    for (int c = 1; c <= kChannels; ++c) {
+      TrackCells cells{};
+      for (int r = 0; r < kRows; ++r) {
+        const std::size_t at = static_cast<std::size_t>((r * kChannels + c - 1) * 4);
+        cells[static_cast<std::size_t>(r)] = decodeCell(std::span<const std::uint8_t>(*bytes).subspan(at, 4), r, *pattern);
+      }
+      const std::uint16_t track = nextTrack++;
+      if (!buildTrack(module, track, cells)) return false;
+      pattern->setTrackNumber(c, track);
+      storeDoubledTrack(module, *pattern, c, track, kDoubledChannel, kSpatialChannels);
+    }
+  }
+  if (module.settings().monoMode) module.channelCount = 8;
+  else if (module.settings().spatialMode) module.channelCount = 6;
+  return true;
+}
+
+// Each sample's data starts at the paragraph its record names. A record that names no place
+// after the patterns (older writers leave the word 0) has its data right after the previous
+// sample's, the first one right after the patterns.
+void readSampleData(Module& module, ModuleStream& stream, std::span<const std::uint8_t> header, int patternCount) {
+  const std::uint32_t patternsEnd = kPatternsAt + kPatternBytes * static_cast<std::uint32_t>(patternCount);
+  std::uint32_t next = patternsEnd;
+  for (int i = 1; i <= kSamples; ++i) {
+    Sample* sample = module.sampleAt(static_cast<std::uint16_t>(i));
+    if (!sample || !sample->header()) continue;
+    const std::size_t at = kSampleRecordsAt + kRecordBytes * static_cast<std::size_t>(i - 1) + kDataParagraphAt;
+    const std::uint32_t named = std::uint32_t{static_cast<std::uint16_t>(header[at] | (header[at + 1] << 8))} * kParagraph;
+    const bool namesPlace = named >= patternsEnd && named < stream.getSize();
+    stream.seek(namesPlace ? named : next);
+    loadSampleAtPosition(module, stream, *sample, SampleKind::signed8);
+    next = stream.getPos();
+  }
+}
+
+}  // namespace
+
+EffectCode translateStmEffect(std::uint8_t command, std::uint8_t parameter) {
+  switch (command) {
+    case 0: return {effect::kNone, parameter};
+    case 1: return {effect::kSetSpeed, static_cast<std::uint8_t>(parameter >> 4)};  // A: speed in the high nibble
+    case 2: return {effect::kPositionJump, oneBasedOrder(parameter)};              // B
+    case 3: return {effect::kPatternBreak, parameter};                             // C
+    case 4: return {effect::kVolumeSlide, parameter};                              // D
+    case 5: return {effect::kPortaDown, parameter};                                // E
+    case 6: return {effect::kPortaUp, parameter};                                  // F
+    case 7: return {effect::kTonePorta, parameter};                                // G
+    case 8: return {effect::kVibrato, parameter};                                  // H
+    case 10: return {effect::kArpeggio, parameter};                                // J
+    default: return {unrecognisedEffect(command), parameter};
+  }
+}
+
+void readStm(Module& module, ModuleStream& stream, HeaderBuffer& header) {
   module.formatId = FormatId::stm;
-  // When built: if (!isStm(header)) { module.loadState = LoadState::none; return; }
-  module.loadState = LoadState::none;
+  if (!isStm(header)) {
+    module.loadState = LoadState::none;
+    return;
+  }
+  module.loadState = LoadState::loaded;
+  module.setTitle(fixedText(std::span<const std::uint8_t>(header).first(kTitleBytes), kTitleBytes));
+  module.reserved = header[kGlobalVolumeAt] == 64 ? 63 : header[kGlobalVolumeAt];
+  module.effectsOnRowTick = true;
+  module.initialSpeed = static_cast<std::uint8_t>(header[kSpeedAt] >> 4);
+  module.initialTempo = 125;
+  module.channelCount = kChannels;
+  readOrders(module, header);
+  if (!readSamples(module, header)) return;
+  const int patternCount = header[kPatternCountAt];
+  if (!readPatterns(module, stream, patternCount)) return;
+  readSampleData(module, stream, header, patternCount);
 }
 
 }  // namespace brellix

@@ -1,0 +1,94 @@
+// Real 669, S3M, STM, OKT and MTM files: each loads with its format, matches its checked-in
+// dump (golden/<file>.txt) and plays to its end with sound. Run with BRELLIX_UPDATE_GOLDEN=1 to
+// rewrite the dumps after an intended change, then review the diff.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "brellix/model/module_dump.h"
+#include "loaded_module.h"
+#include "song_player.h"
+
+namespace readers_a {
+namespace {
+
+using namespace brellix;
+
+std::vector<std::uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct RealFile {
+  std::string file;
+  std::string name;
+  std::string extension;
+  FormatId formatId;
+  int highestOrder;  // the last order the song reaches before it ends or loops
+};
+
+void PrintTo(const RealFile& c, std::ostream* os) { *os << c.file; }
+
+class RealFiles : public ::testing::TestWithParam<RealFile> {
+ protected:
+  // Samples are halved as the player does by default.
+  Module& load() {
+    loaded.settings.halveLongSamples = true;
+    bytes = readFile(std::string(TRACKER_MODULES_DIR) + "/real/" + GetParam().file);
+    return loaded.load(bytes, GetParam().name, GetParam().extension);
+  }
+  LoadedModule loaded;
+  std::vector<std::uint8_t> bytes;
+};
+
+TEST_P(RealFiles, LoadsAndMatchesTheCheckedInDump) {
+  const RealFile& c = GetParam();
+  Module& m = load();
+  ASSERT_FALSE(bytes.empty()) << c.file;
+  EXPECT_EQ(m.loadState, LoadState::loaded);
+  EXPECT_EQ(m.formatId, c.formatId);
+  const std::string dump = dumpModule(m);
+  const std::string goldenPath = std::string(GOLDEN_DIR) + "/" + c.file + ".txt";
+  if (std::getenv("BRELLIX_UPDATE_GOLDEN")) {
+    std::ofstream(goldenPath, std::ios::binary) << dump;
+    GTEST_SKIP() << "rewrote " << goldenPath;
+  }
+  std::ifstream golden(goldenPath, std::ios::binary);
+  ASSERT_TRUE(golden) << "missing " << goldenPath;
+  std::stringstream expected;
+  expected << golden.rdbuf();
+  EXPECT_EQ(dump, expected.str()) << c.file;
+}
+
+TEST_P(RealFiles, PlaysToItsEndWithSound) {
+  const Module& m = load();
+  ASSERT_EQ(m.loadState, LoadState::loaded);
+  const PlayResult played = playSong(m, 50 * 60 * 20);
+  EXPECT_TRUE(played.started);
+  EXPECT_TRUE(played.ended || played.looped) << played.frames << " frames";
+  EXPECT_TRUE(played.sound);
+  EXPECT_EQ(played.highestOrder, GetParam().highestOrder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, RealFiles,
+    ::testing::Values(RealFile{"sonic_boom.669", "SONIC_BO", ".669", FormatId::composer669, 27},
+                      RealFile{"inside_out.s3m", "INSIDE_O", ".S3M", FormatId::s3m, 27},
+                      RealFile{"jimmy.stm", "JIMMY", ".STM", FormatId::stm, 17},
+                      RealFile{"st22_tempo.stm", "ST22_TEM", ".STM", FormatId::stm, 16},
+                      RealFile{"OKT.Yes-PartII", "OKT", ".YES", FormatId::okt, 15},
+                      RealFile{"fall1.mtm", "FALL1", ".MTM", FormatId::mtm, 12},
+                      RealFile{"pattern_jump_mtm_break.mtm", "PATTERN_", ".MTM", FormatId::mtm, 4}));
+
+TEST(RealFilesShort, StereoS3mIsShorterThanTheHeaderBuffer) {
+  LoadedModule loaded;
+  Module& m = loaded.load(readFile(std::string(TRACKER_MODULES_DIR) + "/real/stereo.s3m"), "STEREO", ".S3M");
+  EXPECT_EQ(m.loadState, LoadState::unreadable);
+}
+
+}  // namespace
+}  // namespace readers_a

@@ -1,0 +1,66 @@
+// Plays a loaded module through the sequencer and the mixer without a device, frame by frame,
+// and reports whether it reached its end (or looped back) and whether it made any sound.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "brellix/engine/sequencer.h"
+#include "brellix/mixer/mixer.h"
+#include "brellix/model/module.h"
+#include "brellix/timer/rate_rounding.h"
+
+namespace readers_a {
+
+struct PlayResult {
+  bool started = false;
+  bool ended = false;    // the song stopped at its end
+  bool looped = false;   // the song went back to an earlier order (its restart or a jump)
+  bool sound = false;    // some channel word of some block was not 0
+  std::uint32_t frames = 0;
+  int highestOrder = 0;
+};
+
+inline PlayResult playSong(const brellix::Module& module, std::uint32_t maxFrames) {
+  using namespace brellix;
+  std::uint16_t underruns = 0;
+  Mixer mixer{MixerLinks{[](std::uint16_t r) { return roundTimerRate(r); }, [] {}, &underruns,
+                         [](std::uint32_t size) { return std::malloc(size); }, [](void* p, std::uint32_t) { std::free(p); }}};
+  Sequencer sequencer{mixer};
+  PlayResult result;
+  if (!mixer.allocateBlocks()) return result;
+  mixer.resetRing();
+  mixer.setRate(12000);
+  mixer.refreshBlockGeometry();
+  if (!sequencer.beginSong(module, false)) return result;
+  result.started = true;
+  sequencer.setPlaying(true);
+  int lastOrder = 0;
+  for (; result.frames < maxFrames; ++result.frames) {
+    const std::uint32_t rowsBefore = sequencer.rowsFetched();
+    sequencer.frameStep();
+    while (MixBlock* block = mixer.nextFullBlock()) {
+      for (std::uint16_t f = 0; f < block->frameCount && !result.sound; ++f) {
+        for (std::int16_t word : block->frames[f].words) result.sound = result.sound || word != 0;
+      }
+      block->busy = 0;
+    }
+    if (!sequencer.playing()) {
+      result.ended = true;
+      break;
+    }
+    if (sequencer.rowsFetched() != rowsBefore) {
+      const int order = sequencer.playedOrder();
+      if (order < lastOrder) {
+        result.looped = true;
+        break;
+      }
+      lastOrder = order;
+      if (order > result.highestOrder) result.highestOrder = order;
+    }
+  }
+  mixer.freeBlocks();
+  return result;
+}
+
+}  // namespace readers_a

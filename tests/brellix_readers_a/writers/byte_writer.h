@@ -1,0 +1,62 @@
+// Appends little- and big-endian numbers and fixed-width text to a growing file image.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace fixtures {
+
+class ByteWriter {
+ public:
+  void u8(unsigned value) { bytes_.push_back(static_cast<std::uint8_t>(value)); }
+  void le16(unsigned value) {
+    u8(value);
+    u8(value >> 8);
+  }
+  void le32(std::uint32_t value) {
+    le16(value & 0xFFFF);
+    le16(value >> 16);
+  }
+  void be16(unsigned value) {
+    u8(value >> 8);
+    u8(value);
+  }
+  void be32(std::uint32_t value) {
+    be16(value >> 16);
+    be16(value & 0xFFFF);
+  }
+  // Text cut or zero-padded to exactly width bytes.
+  void text(std::string_view value, std::size_t width) {
+    for (std::size_t i = 0; i < width; ++i) u8(i < value.size() ? static_cast<unsigned char>(value[i]) : 0);
+  }
+  void raw(std::string_view value) { text(value, value.size()); }
+  void append(std::span<const std::uint8_t> data) { bytes_.insert(bytes_.end(), data.begin(), data.end()); }
+  void fill(std::size_t count, std::uint8_t value = 0) { bytes_.insert(bytes_.end(), count, value); }
+  void padTo(std::size_t size, std::uint8_t value = 0) {
+    if (bytes_.size() < size) fill(size - bytes_.size(), value);
+  }
+  void alignTo(std::size_t unit) { padTo((bytes_.size() + unit - 1) / unit * unit); }
+
+  void putLe16(std::size_t at, unsigned value) {
+    bytes_.at(at) = static_cast<std::uint8_t>(value);
+    bytes_.at(at + 1) = static_cast<std::uint8_t>(value >> 8);
+  }
+  void putBe32(std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes_.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+  }
+
+  std::size_t size() const { return bytes_.size(); }
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  std::vector<std::uint8_t> take() { return std::move(bytes_); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+// Every loader refuses files shorter than its 2048-byte header buffer.
+inline constexpr std::size_t kMinimumFileSize = 2048;
+
+}  // namespace fixtures
