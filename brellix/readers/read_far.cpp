@@ -1,14 +1,215 @@
-// FAR reader. Not built yet: it claims no file, so a FAR file falls through to the next row.
+// Reads FAR modules: the header with song text, order list and pattern length table, the
+// 16-channel patterns stored in pattern number order, then the sample map and each present
+// sample's 48-byte record followed by its signed data.
+#include <algorithm>
+#include <array>
+#include <vector>
+
 #include "brellix/model/module.h"
+#include "brellix/model/sample_data.h"
+#include "brellix/readers/byte_reader.h"
+#include "brellix/readers/far_effect.h"
+#include "brellix/readers/fixed_text.h"
+#include "brellix/readers/module_stream.h"
+#include "brellix/readers/note_period.h"
 #include "brellix/readers/readers.h"
 #include "brellix/readers/signatures.h"
+#include "brellix/readers/sample_fit.h"
 
 namespace brellix {
 
-void readFar(Module& module, ModuleStream& /*stream*/, HeaderBuffer& /*header*/) {
+namespace {
+
+constexpr std::size_t kSongNameOffset = 4;
+constexpr std::size_t kSongNameBytes = 40;
+constexpr std::size_t kHeaderLengthOffset = 47;
+constexpr std::size_t kDefaultTempoOffset = 75;
+constexpr std::size_t kSongTextLengthOffset = 96;
+constexpr std::uint32_t kSongTextOffset = 98;
+constexpr std::size_t kOrderEntries = 256;
+constexpr unsigned kPatterns = 256;
+constexpr unsigned kChannels = 16;
+constexpr std::uint32_t kCellBytes = 4;
+constexpr std::uint32_t kRowBytes = kChannels * kCellBytes;
+constexpr std::uint32_t kPatternHeadBytes = 2;  // break location, pattern tempo
+constexpr unsigned kMaxRows = 255;              // a pattern plays at most 255 rows
+constexpr std::size_t kSampleMapBytes = 8;
+constexpr unsigned kMapSamples = kSampleMapBytes * 8;  // the map has room for 64 samples
+
+// Sample record fields.
+constexpr std::size_t kRecordBytes = 48;
+constexpr std::size_t kNameBytes = 32;
+constexpr std::size_t kLengthOffset = 32;
+constexpr std::size_t kVolumeOffset = 37;
+constexpr std::size_t kRepeatStartOffset = 38;
+constexpr std::size_t kRepeatEndOffset = 42;
+constexpr std::size_t kTypeOffset = 46;
+
+// Order list, counts and the pattern length table that follow the song text.
+struct SongTables {
+  std::array<std::uint8_t, kOrderEntries> orders{};
+  std::uint8_t songLength = 0;
+  std::uint8_t loopTo = 0;
+  std::array<std::uint16_t, kPatterns> patternBytes{};
+};
+
+bool readSongTables(ModuleStream& stream, SongTables& tables) {
+  std::array<std::uint8_t, kOrderEntries + 3 + 2 * kPatterns> bytes{};
+  if (stream.read(bytes.data(), static_cast<std::uint32_t>(bytes.size())) != bytes.size()) return false;
+  std::copy_n(bytes.begin(), kOrderEntries, tables.orders.begin());
+  tables.songLength = bytes[kOrderEntries + 1];
+  tables.loopTo = bytes[kOrderEntries + 2];
+  const ByteReader lengths(std::span<const std::uint8_t>(bytes).subspan(kOrderEntries + 3));
+  for (unsigned p = 0; p < kPatterns; ++p) tables.patternBytes[p] = *lengths.u16leAt(2 * p);
+  return true;
+}
+
+// Patterns whose table entry is not 0, each followed by the next at its own table offset.
+bool readPatterns(Module& module, ModuleStream& stream, const SongTables& tables, std::uint32_t firstPattern) {
+  std::uint32_t patternAt = firstPattern;
+  std::uint16_t nextTrack = 1;
+  std::vector<std::uint8_t> rows;
+  for (unsigned p = 1; p <= kPatterns; ++p) {
+    const std::uint32_t bytes = tables.patternBytes[p - 1];
+    if (bytes == 0) continue;
+    Pattern* pattern = module.patternAt(static_cast<std::uint16_t>(p));
+    if (!pattern) {
+      module.loadState = LoadState::outOfMemory;
+      return false;
+    }
+    // Rows past 255 do not fit a pattern and are dropped.
+    const std::uint32_t rowCount = std::min((bytes > kPatternHeadBytes ? bytes - kPatternHeadBytes : 0) / kRowBytes,
+                                            static_cast<std::uint32_t>(kMaxRows));
+    rows.assign(rowCount * kRowBytes, 0);
+    stream.seek(patternAt + kPatternHeadBytes);
+    if (stream.read(rows.data(), static_cast<std::uint32_t>(rows.size())) != rows.size()) {
+      module.loadState = LoadState::streamFailed;
+      return false;
+    }
+    pattern->setRowCount(static_cast<std::uint8_t>(rowCount));
+    pattern->setChannelCount(kChannels);
+    for (unsigned c = 0; c < kChannels; ++c) {
+      TrackCells cells{};
+      for (std::uint32_t r = 0; r < rowCount; ++r) {
+        const std::uint8_t* b = rows.data() + r * kRowBytes + c * kCellBytes;
+        Cell& cell = cells[r];
+        cell.period = b[0] != 0 ? periodOfNoteIndex(b[0] + 12u) : 0;
+        // Slot 0 is the first sample: with a note, instrument byte 0 names sample 1.
+        if (b[0] != 0 || b[1] != 0) cell.instrument = static_cast<std::uint8_t>(b[1] + 1);
+        const EffectCode effect = translateFarEffect(b[3]);
+        cell.effect = effect.effect;
+        cell.parameter = effect.parameter;
+      }
+      Track* track = module.trackAt(nextTrack);
+      if (!track || !track->build(cells)) {
+        module.loadState = LoadState::outOfMemory;
+        return false;
+      }
+      pattern->setTrackNumber(static_cast<int>(c + 1), nextTrack++);
+    }
+    patternAt += bytes;
+  }
+  stream.seek(patternAt);
+  return true;
+}
+
+// The samples the map names, each record followed by its data.
+void readSamples(Module& module, ModuleStream& stream) {
+  std::array<std::uint8_t, kSampleMapBytes> map{};
+  if (stream.read(map.data(), kSampleMapBytes) != kSampleMapBytes) {
+    module.loadState = LoadState::streamFailed;
+    return;
+  }
+  for (unsigned s = 1; s <= kMapSamples; ++s) {
+    if ((map[(s - 1) / 8] >> ((s - 1) % 8) & 1) == 0) continue;
+    Sample* sample = module.sampleAt(static_cast<std::uint16_t>(s));
+    if (!sample) {
+      module.loadState = LoadState::outOfMemory;
+      return;
+    }
+    std::array<std::uint8_t, kRecordBytes> bytes{};
+    if (stream.read(bytes.data(), kRecordBytes) != kRecordBytes) {
+      module.loadState = LoadState::streamFailed;
+      return;
+    }
+    const std::span<const std::uint8_t, kRecordBytes> record(bytes);
+    if (byteAt<kTypeOffset>(record) != 0) {
+      module.loadState = LoadState::refused;  // 16-bit samples are not played
+      return;
+    }
+    if (!sample->setName(fixedText(fieldAt<0, kNameBytes>(record), kNameBytes))) {
+      module.loadState = LoadState::outOfMemory;
+      return;
+    }
+    const std::uint32_t length = le32At<kLengthOffset>(record);
+    if (length == 0) continue;
+    SampleHeader header;
+    header.length = length;
+    const std::uint8_t v = byteAt<kVolumeOffset>(record);
+    header.volume = static_cast<std::uint8_t>((v & 0x0F) * 16 + (v >> 4) * 4 + 1);
+    const std::uint32_t repeatStart = le32At<kRepeatStartOffset>(record);
+    const std::uint32_t repeatEnd = le32At<kRepeatEndOffset>(record);
+    if (repeatEnd <= length && repeatStart <= repeatEnd) {
+      header.loopStart = repeatStart;
+      header.loopLength = repeatEnd - repeatStart;
+    }
+    // Data cut short by the file's end is kept as far as it goes.
+    if (length > stream.remaining()) {
+      cutSampleLength(header, stream.remaining());
+      module.loadState = LoadState::streamFailed;
+    }
+    if (header.length > 0) loadSampleData(module, stream, header, SampleKind::signed8);
+    if (module.loadState == LoadState::outOfMemory) return;
+    if (header.length > 0 && !sample->setHeader(&header)) {
+      module.loadState = LoadState::outOfMemory;
+      return;
+    }
+    if (module.loadState != LoadState::loaded) return;
+  }
+}
+
+}  // namespace
+
+void readFar(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
   module.formatId = FormatId::far;
-  // When built: if (!isFar(header)) { module.loadState = LoadState::none; return; }
-  module.loadState = LoadState::none;
+  const ByteReader header(headerBytes);
+  if (!isFar(headerBytes)) {
+    module.loadState = LoadState::none;
+    return;
+  }
+  module.loadState = LoadState::loaded;
+  auto songName = header.subAt(kSongNameOffset, kSongNameBytes);
+  const auto headerLength = header.u16leAt(kHeaderLengthOffset);
+  const auto defaultTempo = header.u8At(kDefaultTempoOffset);
+  const auto songTextLength = header.u16leAt(kSongTextLengthOffset);
+  if (!songName || !headerLength || !defaultTempo || !songTextLength) {
+    module.loadState = LoadState::streamFailed;
+    return;
+  }
+  if (!module.setTitle(fixedText(songName->bytes(), kSongNameBytes))) {
+    module.loadState = LoadState::outOfMemory;
+    return;
+  }
+  module.channelCount = kChannels;
+  module.initialSpeed = *defaultTempo;  // used directly as ticks per row
+  module.initialTempo = 80;
+
+  stream.seek(kSongTextOffset + *songTextLength);
+  SongTables tables;
+  if (!readSongTables(stream, tables)) {
+    module.loadState = LoadState::streamFailed;
+    return;
+  }
+  module.songLength = tables.songLength;
+  for (unsigned k = 1; k <= kOrderEntries; ++k) {
+    std::uint8_t entry = tables.orders[k - 1];
+    if (k <= module.songLength && entry != 0xFF) ++entry;
+    module.setPatternNumberAt(static_cast<int>(k), entry);
+  }
+  module.restartOrder = static_cast<std::uint16_t>(tables.loopTo + 1);
+
+  if (!readPatterns(module, stream, tables, *headerLength)) return;
+  readSamples(module, stream);
 }
 
 }  // namespace brellix

@@ -1,14 +1,169 @@
-// "NO" module reader. Not built yet: it claims no file, so a "NO" module file falls through to the next row.
+// Reads "NO" modules: a 299-byte header, 63 sample records, 64-row patterns of 4-byte cells
+// with packed bit fields (0xFF marks an empty field), and unsigned sample data.
+#include <algorithm>
+#include <array>
+#include <vector>
+
 #include "brellix/model/module.h"
+#include "brellix/model/sample_data.h"
+#include "brellix/readers/byte_reader.h"
+#include "brellix/readers/fixed_text.h"
+#include "brellix/readers/no_effect.h"
+#include "brellix/readers/module_stream.h"
+#include "brellix/readers/note_period.h"
 #include "brellix/readers/readers.h"
 #include "brellix/readers/signatures.h"
+#include "brellix/readers/sample_fit.h"
 
 namespace brellix {
 
-void readNoModule(Module& module, ModuleStream& /*stream*/, HeaderBuffer& /*header*/) {
+namespace {
+
+constexpr std::size_t kTitleOffset = 5;
+constexpr std::size_t kTitleBytes = 29;
+constexpr std::size_t kPatternCountOffset = 34;
+constexpr std::size_t kChannelCountOffset = 36;
+constexpr std::size_t kOrdersOffset = 43;
+constexpr std::size_t kOrderEntries = 128;
+constexpr std::uint32_t kSampleRecordsOffset = 299;
+constexpr std::size_t kSampleRecordBytes = 46;
+constexpr std::uint16_t kSamples = 63;
+constexpr int kRows = 64;
+constexpr std::size_t kCellBytes = 4;
+constexpr unsigned kMaxChannels = 16;
+constexpr std::uint8_t kEmpty = 0xFF;
+
+// Record fields.
+constexpr std::size_t kNameOffset = 1;
+constexpr std::size_t kNameBytes = 30;
+constexpr std::size_t kVolumeOffset = 31;
+constexpr std::size_t kLengthOffset = 34;
+constexpr std::size_t kLoopStartOffset = 38;
+constexpr std::size_t kLoopLengthOffset = 42;
+
+bool readSampleRecords(Module& module, ModuleStream& stream) {
+  stream.seek(kSampleRecordsOffset);
+  for (std::uint16_t i = 1; i <= kSamples; ++i) {
+    std::array<std::uint8_t, kSampleRecordBytes> bytes{};
+    if (stream.read(bytes.data(), kSampleRecordBytes) != kSampleRecordBytes) {
+      module.loadState = LoadState::streamFailed;
+      return false;
+    }
+    const std::span<const std::uint8_t, kSampleRecordBytes> record(bytes);
+    Sample* sample = module.sampleAt(i);
+    if (!sample || !sample->setName(fixedText(fieldAt<kNameOffset, kNameBytes>(record), kNameBytes))) {
+      module.loadState = LoadState::outOfMemory;
+      return false;
+    }
+    const std::uint32_t length = le32At<kLengthOffset>(record);
+    if (length == 0) continue;
+    SampleHeader header;
+    header.length = length;
+    const std::uint32_t loopStart = le32At<kLoopStartOffset>(record);
+    const std::uint32_t loopLength = le32At<kLoopLengthOffset>(record);
+    // A loop that starts at or past the end is no loop.
+    if (loopLength <= length && loopStart < length) {
+      header.loopStart = loopStart;
+      header.loopLength = std::min(loopLength, length - loopStart);
+    }
+    header.volume = byteAt<kVolumeOffset>(record);
+    if (!sample->setHeader(&header)) {
+      module.loadState = LoadState::outOfMemory;
+      return false;
+    }
+  }
+  return true;
+}
+
+void readFile(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
+  const ByteReader header(headerBytes);
+  if (!isNoModule(headerBytes)) {
+    module.loadState = LoadState::none;
+    return;
+  }
+  module.loadState = LoadState::loaded;
+  auto title = header.subAt(kTitleOffset, kTitleBytes);
+  auto orders = header.subAt(kOrdersOffset, kOrderEntries);
+  if (!title || !orders) {
+    module.loadState = LoadState::streamFailed;
+    return;
+  }
+  if (!module.setTitle(fixedText(title->bytes(), kTitleBytes))) {
+    module.loadState = LoadState::outOfMemory;
+    return;
+  }
+  module.initialSpeed = 6;
+  module.initialTempo = 125;
+  module.restartOrder = 1;
+  // The mixer has 16 channels: further channels are read past and dropped. A file without
+  // channels still gets one silent channel, so no level divides by zero.
+  const unsigned fileChannels = *header.u8At(kChannelCountOffset);
+  module.channelCount = static_cast<std::uint8_t>(std::clamp(fileChannels, 1u, kMaxChannels));
+
+  if (!readSampleRecords(module, stream)) return;
+
+  for (std::size_t i = 0; i < kOrderEntries; ++i) {
+    std::uint8_t entry = *orders->u8At(i);
+    if (entry == kEmpty) {
+      // Entries after the end stay as stored; they are never played.
+      for (std::size_t k = i; k < kOrderEntries; ++k) module.setPatternNumberAt(static_cast<int>(k + 1), *orders->u8At(k));
+      break;
+    }
+    module.setPatternNumberAt(static_cast<int>(i + 1), static_cast<std::uint8_t>(entry + 1));
+    module.songLength = static_cast<std::uint16_t>(i + 1);
+  }
+
+  const unsigned patternCount = *header.u8At(kPatternCountOffset);
+  const std::size_t rowBytes = fileChannels * kCellBytes;
+  std::vector<std::uint8_t> bytes(rowBytes * kRows);
+  std::uint16_t nextTrack = 1;
+  for (unsigned p = 1; p <= patternCount; ++p) {
+    Pattern* pattern = module.patternAt(static_cast<std::uint16_t>(p));
+    if (!pattern) {
+      module.loadState = LoadState::outOfMemory;
+      return;
+    }
+    pattern->setRowCount(kRows);
+    pattern->setChannelCount(module.channelCount);
+    if (stream.read(bytes.data(), static_cast<std::uint32_t>(bytes.size())) != bytes.size()) {
+      module.loadState = LoadState::streamFailed;
+      return;
+    }
+    for (unsigned c = 0; c < module.channelCount; ++c) {
+      TrackCells cells{};
+      for (int r = 0; r < kRows && c < fileChannels; ++r) {
+        std::array<std::uint8_t, kCellBytes> b{};
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(r * rowBytes + c * kCellBytes), kCellBytes, b.begin());
+        const bool namesInstrument = b[1] != kEmpty;
+        for (std::uint8_t& field : b)
+          if (field == kEmpty) field = 0;
+        Cell& cell = cells[static_cast<std::size_t>(r)];
+        const unsigned note = b[0] & 0x3F;
+        cell.period = note != 0 ? periodOfNoteIndex(note) : 0;
+        if (namesInstrument) cell.instrument = static_cast<std::uint8_t>((b[1] & 0x0F) * 4 + (b[0] >> 6) + 1);
+        const EffectCode effect = translateNoEffect(b[1], b[2], b[3], r, *pattern);
+        cell.effect = effect.effect;
+        cell.parameter = effect.parameter;
+      }
+      Track* track = module.trackAt(nextTrack);
+      if (!track || !track->build(cells)) {
+        module.loadState = LoadState::outOfMemory;
+        return;
+      }
+      pattern->setTrackNumber(static_cast<int>(c + 1), nextTrack++);
+    }
+  }
+
+  if (fitSampleLengthsToFile(module, stream, kSamples)) module.loadState = LoadState::streamFailed;
+  loadAllSampleData(module, stream, kSamples, SampleKind::unsigned8);
+}
+
+}  // namespace
+
+void readNoModule(Module& module, ModuleStream& stream, HeaderBuffer& header) {
   module.formatId = FormatId::noModule;
-  // When built: if (!isNoModule(header)) { module.loadState = LoadState::none; return; }
-  module.loadState = LoadState::none;
+  readFile(module, stream, header);
+  if (module.loadState == LoadState::streamFailed) releaseHeadersWithoutData(module);
 }
 
 }  // namespace brellix

@@ -1,0 +1,41 @@
+// Module files from the shared folder, and loading them the way the loader does.
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "brellix/readers/load_module.h"
+#include "brellix/readers/module_stream.h"
+#include "fixture_module.h"
+
+namespace brellix::testing {
+
+inline std::vector<std::uint8_t> readModuleFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline std::string realFile(const std::string& name) { return std::string(TRACKER_MODULES_DIR) + "/real/" + name; }
+
+inline std::vector<std::string> badFiles() {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(TRACKER_MODULES_DIR) + "/bad"))
+    if (entry.is_regular_file()) files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Loads `bytes` through the reader table as the file `name` + `extension` (DOS form).
+inline void loadBytes(Module& module, const std::vector<std::uint8_t>& bytes, const std::string& name,
+                      const std::string& extension) {
+  module.reset();
+  module.setFileName(name, extension);
+  MemoryStream stream(bytes);
+  loadModuleFromStream(module, stream);
+}
+
+}  // namespace brellix::testing
