@@ -21,14 +21,8 @@
 #include "pc/machine.h"
 #include "pc/settings.h"
 
-#if __has_include("pc/standard_pc.h")
-#include "pc/standard_pc.h"
-#define HOST_HAS_STANDARD_PC 1
-#endif
-#if __has_include("pc/devices/keyboard_controller.h")
 #include "pc/devices/keyboard_controller.h"
-#define HOST_HAS_KEYBOARD 1
-#endif
+#include "pc/standard_pc.h"
 
 namespace host {
 
@@ -38,13 +32,8 @@ constexpr int kUnknownProgramExitCode = 127;
 constexpr int kBadSettingsExitCode = 2;
 
 void sendChord(pc::Machine& machine, const Chord& chord) {
-#ifdef HOST_HAS_KEYBOARD
   if (auto* keyboard = machine.find<pc::KeyboardController>())
     for (std::uint8_t byte : scanCodesOf(chord)) keyboard->sendScanCode(byte);
-#else
-  (void)machine;
-  (void)chord;
-#endif
 }
 
 }  // namespace
@@ -80,9 +69,7 @@ int runProgram(const std::string& programName, const std::vector<std::string>& w
   // the terminal is restored.
   Terminal terminal;
   pc::Machine machine(settings);
-#ifdef HOST_HAS_STANDARD_PC
   pc::installStandardPc(machine);
-#endif
   pc::DosKernel& dos = pc::installDos(machine);
   registerPrograms(pc::programRegistry(machine));
   machine.environment() = pc::processEnvironment();

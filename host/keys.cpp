@@ -4,10 +4,7 @@
 #include <cctype>
 #include <string>
 
-#if __has_include("pc/devices/us_layout.h")
 #include "pc/devices/us_layout.h"
-#define HOST_HAS_US_LAYOUT 1
-#endif
 
 namespace host {
 
@@ -51,21 +48,15 @@ std::optional<Key> keyNamed(std::string_view name) {
   std::string wanted = lower(name);
   for (const auto& named : kNamedKeys)
     if (named.name == wanted) return named.key;
-#ifdef HOST_HAS_US_LAYOUT
   if (name.size() == 1) {
     if (auto stroke = pc::keyStrokeFor(static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])))))
       return Key{stroke->scanCode};
     if (auto stroke = pc::keyStrokeFor(name[0])) return Key{stroke->scanCode};
   }
-#endif
   return std::nullopt;
 }
 
 std::optional<Chord> chordForCharacter(char character) {
-#ifndef HOST_HAS_US_LAYOUT
-  (void)character;
-  return std::nullopt;
-#else
   auto stroke = pc::keyStrokeFor(character);
   if (!stroke) return std::nullopt;
   Chord chord;
@@ -73,7 +64,6 @@ std::optional<Chord> chordForCharacter(char character) {
   if (stroke->shift) chord.modifiers.push_back(keys::kLeftShift);
   chord.key = Key{stroke->scanCode};
   return chord;
-#endif
 }
 
 std::vector<std::uint8_t> scanCodesOf(const Chord& chord) {
