@@ -67,14 +67,11 @@ void TerminalScreen::text(std::string_view characters, std::uint8_t attribute) {
   if (showingScreen_) return;  // the screen view shows it
   for (char ch : characters) {
     auto c = static_cast<std::uint8_t>(ch);
-    if (!options_.colours) {
-      // Plain text ends lines with '\n' alone.
-      if (carriageReturnHeld_ && c != '\n') pending_ += '\r';
-      carriageReturnHeld_ = c == '\r';
-      if (c == '\r') continue;
-    } else if (c != '\n' && c != '\r') {
-      setColour(attribute);
-    }
+    // Lines end with '\n' alone (a terminal adds its own carriage return).
+    if (carriageReturnHeld_ && c != '\n') pending_ += '\r';
+    carriageReturnHeld_ = c == '\r';
+    if (c == '\r') continue;
+    if (c != '\n') setColour(attribute);
     append(c);
   }
   if (pending_.size() > 4096) flush();
