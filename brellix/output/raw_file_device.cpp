@@ -32,6 +32,7 @@ void RawFileDevice::start(std::uint16_t rateHz) {
   sendRequest(kRequestMode, 0);
   timer().setTimerRate(rateHz);
   fillCount_ = 0;
+  bytesProduced_ = 0;
   fetch().setUnderrunFlag(0);
 }
 
@@ -61,7 +62,10 @@ bool RawFileDevice::poll() {
       if (fillCount_ + frames > kStagingBytes) writeStaged();
       // A block never holds more than 880 frames, so it always fits once the buffer is empty.
       const MixFrame* frame = source.framePointer();
-      for (std::uint16_t i = 0; i < frames && fillCount_ < kStagingBytes; ++i) staging_[fillCount_++] = monoByte(frame[i]);
+      for (std::uint16_t i = 0; i < frames && fillCount_ < kStagingBytes; ++i) {
+        staging_[fillCount_++] = monoByte(frame[i]);
+        ++bytesProduced_;
+      }
       missCount_ = 0;
     } else {
       ++missCount_;

@@ -39,6 +39,8 @@ class RawFileDevice : public OutputDevice {
 
   bool fileOpen() const { return open_; }
   std::uint16_t stagedBytes() const { return fillCount_; }
+  // Bytes reduced from fetched blocks since start: what the file holds once stopped.
+  std::uint32_t bytesProduced() const { return bytesProduced_; }
 
  private:
   void sendRequest(std::uint8_t function, std::uint16_t value, bool withParameter = true);
@@ -52,6 +54,7 @@ class RawFileDevice : public OutputDevice {
   std::uint8_t lastTick_ = 0;
   std::uint16_t accumulator_ = 0;
   std::uint16_t missCount_ = 0;
+  std::uint32_t bytesProduced_ = 0;
 };
 
 }  // namespace brellix
