@@ -22,6 +22,7 @@ constexpr std::uint8_t kEndOfInterrupt = 0x20;
 constexpr std::uint16_t kDmaFlipFlopPort = 0x0C;
 constexpr std::uint32_t kPageBytes = 0x10000;
 constexpr std::uint32_t kDmaReach = 0x100000;
+constexpr std::uint32_t kProgramPrefixBytes = 0x100;
 }  // namespace
 
 SoundBlasterProDevice::SoundBlasterProDevice(OutputServices& services)
@@ -29,10 +30,7 @@ SoundBlasterProDevice::SoundBlasterProDevice(OutputServices& services)
   handlerEntry_ = machine().registerHandler([this](pc::Registers& registers) { interruptHandler(registers); });
 }
 
-SoundBlasterProDevice::~SoundBlasterProDevice() {
-  machine().releaseHandler(handlerEntry_);
-  if (bufferSegment_ != 0 && !machine().switchedOff()) pc::dos::free(machine(), bufferSegment_);
-}
+SoundBlasterProDevice::~SoundBlasterProDevice() { machine().releaseHandler(handlerEntry_); }
 
 bool SoundBlasterProDevice::detect() {
   card_.init();
@@ -41,19 +39,22 @@ bool SoundBlasterProDevice::detect() {
   return pro || sixteenBit;
 }
 
-// Twice the buffer's size always holds a stretch of 3500 bytes that no 64 KB boundary cuts.
+// The buffer lies at the top of the program's own memory block, where a DOS program's heap
+// ends, moved down when it would cross a 64 KB page: DMA reaches it and nothing else uses it.
 bool SoundBlasterProDevice::obtainTransferBuffer() {
   if (bufferStart_ != 0) return true;
-  const auto paragraphs = static_cast<std::uint16_t>((2u * kBufferBytes + 15) / 16);
-  const pc::dos::Result block = pc::dos::allocate(machine(), paragraphs);
-  if (!block.ok()) return false;
-  std::uint32_t start = std::uint32_t{block.value} << 4;
-  if (start / kPageBytes != (start + kBufferBytes - 1) / kPageBytes) start = (start / kPageBytes + 1) * kPageBytes;
-  if (start + kBufferBytes > kDmaReach) {
-    pc::dos::free(machine(), block.value);
-    return false;
-  }
-  bufferSegment_ = block.value;
+  const std::uint16_t psp = pc::dos::currentPsp(machine());
+  if (psp == 0) return false;
+  const pc::AddressSpace& memory = machine().memory();
+  const std::uint32_t arena = (std::uint32_t{psp} - 1) << 4;
+  const std::uint8_t signature = memory.read8(arena);
+  if (signature != 'M' && signature != 'Z') return false;
+  const std::uint32_t blockStart = std::uint32_t{psp} << 4;
+  const std::uint32_t blockEnd = blockStart + (std::uint32_t{memory.read16(arena + 3)} << 4);
+  if (blockEnd > kDmaReach || blockEnd < blockStart + kProgramPrefixBytes + kBufferBytes) return false;
+  std::uint32_t start = (blockEnd - kBufferBytes) & ~0xFu;
+  if (start / kPageBytes != (start + kBufferBytes - 1) / kPageBytes) start = ((start + kBufferBytes - 1) / kPageBytes * kPageBytes - kBufferBytes) & ~0xFu;
+  if (start < blockStart + kProgramPrefixBytes) return false;
   bufferStart_ = start;
   return true;
 }

@@ -35,7 +35,7 @@ class SoundBlasterProDevice : public OutputDevice {
   void prepare() override { obtainTransferBuffer(); }
 
   // The buffer's place in the address space (reachable by DMA, not crossing a 64 KB page);
-  // taken from DOS at the first start unless set before.
+  // found at the first start unless set before.
   void setTransferBuffer(std::uint32_t linear) { bufferStart_ = linear; }
   std::uint32_t transferBuffer() const { return bufferStart_; }
   std::uint32_t writePosition() const { return writePosition_; }
@@ -55,7 +55,6 @@ class SoundBlasterProDevice : public OutputDevice {
 
   SoundBlasterCard& card_;
   std::uint32_t bufferStart_ = 0;
-  std::uint16_t bufferSegment_ = 0;  // the DOS block holding the buffer, 0 when none
   std::uint32_t writePosition_ = 0;
   std::uint16_t pendingFrames_ = 0;
   std::uint8_t watchdog_ = 0;

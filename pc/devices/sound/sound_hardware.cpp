@@ -3,6 +3,9 @@
 
 #include <memory>
 
+#include "pc/devices/pic.h"
+#include "pc/devices/pit.h"
+
 namespace pc {
 
 std::uint16_t defaultDspVersion(SoundCardKind kind) {
@@ -52,6 +55,45 @@ SoundHardware installSoundHardware(Machine& machine, IrqLine irq) {
 
 namespace pc {
 
-void installSoundHardware(Machine& machine) { installSoundHardware(machine, IrqLine{}); }
+namespace {
+
+// Timer channel 2 as the speaker sees it: its output, its next edge and its gate, with the
+// timer telling the speaker around every change of the channel.
+class PitSpeakerLink final : public Component, public SpeakerTimer, public PitChannel2Listener {
+ public:
+  PitSpeakerLink(Pit& pit, PcSpeaker& speaker) : pit_(pit), speaker_(speaker) {
+    pit_.setChannel2Listener(this);
+    speaker_.connectTimer(this);
+  }
+  ~PitSpeakerLink() override {
+    pit_.setChannel2Listener(nullptr);
+    speaker_.connectTimer(nullptr);
+  }
+  PitSpeakerLink(const PitSpeakerLink&) = delete;
+  PitSpeakerLink& operator=(const PitSpeakerLink&) = delete;
+
+  bool output(Ticks at) const override { return pit_.output(2, at); }
+  Ticks nextOutputChange(Ticks after) const override { return pit_.nextOutputChange(2, after); }
+  void setGate(bool high) override { pit_.setGate(2, high); }
+  void channel2Changing(Ticks now) override { speaker_.timerChanging(now); }
+  void channel2Changed(Ticks now) override { speaker_.timerChanged(now); }
+
+ private:
+  Pit& pit_;
+  PcSpeaker& speaker_;
+};
+
+}  // namespace
+
+void installSoundHardware(Machine& machine) {
+  IrqLine irq;
+  if (Pic* pic = machine.find<Pic>()) {
+    const int line = machine.settings().soundBlasterIrq;
+    irq.raise = [pic, line] { pic->raise(line); };
+    irq.lower = [pic, line] { pic->lower(line); };
+  }
+  SoundHardware hw = installSoundHardware(machine, std::move(irq));
+  if (Pit* pit = machine.find<Pit>()) machine.add(std::make_unique<PitSpeakerLink>(*pit, *hw.speaker));
+}
 
 }  // namespace pc
