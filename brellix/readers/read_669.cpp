@@ -182,12 +182,13 @@ void read669(Module& module, ModuleStream& stream, HeaderBuffer& header) {
 
   const int sampleCount = header[kSampleCountAt];
   const int patternCount = header[kPatternCountAt];
-  if (!readSamples(module, stream, sampleCount)) return;
-  if (!readPatterns(module, stream, header, patternCount)) return;
-  for (int i = 1; i <= sampleCount; ++i) {
-    Sample* sample = module.sampleAt(static_cast<std::uint16_t>(i));
-    if (sample) loadSampleAtPosition(module, stream, *sample, SampleKind::unsigned8);
+  if (readSamples(module, stream, sampleCount) && readPatterns(module, stream, header, patternCount)) {
+    for (int i = 1; i <= sampleCount; ++i) {
+      Sample* sample = module.sampleAt(static_cast<std::uint16_t>(i));
+      if (sample) loadSampleAtPosition(module, stream, *sample, SampleKind::unsigned8);
+    }
   }
+  dropSamplesWithoutData(module);
 }
 
 }  // namespace brellix

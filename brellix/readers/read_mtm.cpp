@@ -188,6 +188,7 @@ void readMtm(Module& module, ModuleStream& stream, HeaderBuffer& header) {
       if (sample) loadSampleAtPosition(module, stream, *sample, SampleKind::unsigned8);
     }
   }
+  dropSamplesWithoutData(module);
   // The file's channel count, also after a failed load (which may still be played): the
   // player has 16 channels, and a module plays at least one.
   module.channelCount = static_cast<std::uint8_t>(std::clamp<int>(header[kChannelCountAt], 1, kMaxPlayedChannels));

@@ -59,14 +59,6 @@ class ChunkReader {
   // The module plays as many channels as its widest pattern holds.
   int channelCount() const { return largestChannelCount_; }
 
-  // Records whose "SBOD" never came describe samples without data: they get no header.
-  void dropSamplesWithoutData() {
-    for (std::uint16_t n = 1; n < module_.sampleCount(); ++n) {
-      Sample* sample = module_.sampleAt(n);
-      if (sample && sample->header() && !sample->header()->data) sample->setHeader(nullptr);
-    }
-  }
-
  private:
   void dispatch(std::string_view name, std::uint32_t length) {
     if (name == "SBOD") return readSampleBody(length);
@@ -239,7 +231,7 @@ void readOkt(Module& module, ModuleStream& stream, HeaderBuffer& header) {
   module.channelCount = kMaxChannels;
   ChunkReader chunks(module, stream);
   chunks.walk();
-  chunks.dropSamplesWithoutData();
+  dropSamplesWithoutData(module);  // records whose "SBOD" never came
   module.channelCount = static_cast<std::uint8_t>(chunks.channelCount());
   if (module.loadState == LoadState::unreadable) module.loadState = LoadState::loaded;
 }

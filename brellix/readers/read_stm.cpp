@@ -188,10 +188,9 @@ void readStm(Module& module, ModuleStream& stream, HeaderBuffer& header) {
   module.initialTempo = 125;
   module.channelCount = kChannels;
   readOrders(module, header);
-  if (!readSamples(module, header)) return;
   const int patternCount = header[kPatternCountAt];
-  if (!readPatterns(module, stream, patternCount)) return;
-  readSampleData(module, stream, header, patternCount);
+  if (readSamples(module, header) && readPatterns(module, stream, patternCount)) readSampleData(module, stream, header, patternCount);
+  dropSamplesWithoutData(module);
 }
 
 }  // namespace brellix

@@ -66,6 +66,13 @@ void loadSampleAtPosition(Module& module, ModuleStream& stream, Sample& sample, 
   if (module.settings().halveLongSamples) sample.halve();
 }
 
+void dropSamplesWithoutData(Module& module) {
+  for (std::size_t n = 1; n < module.sampleCount(); ++n) {
+    Sample* sample = module.sampleAt(static_cast<std::uint16_t>(n));
+    if (sample && sample->header() && !sample->header()->data) sample->setHeader(nullptr);
+  }
+}
+
 std::uint16_t periodOfNote(int note) {
   if (note < 0) return PeriodTable.front();
   if (note < static_cast<int>(PeriodTable.size())) return PeriodTable[static_cast<std::size_t>(note)];

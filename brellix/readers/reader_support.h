@@ -38,6 +38,10 @@ bool cutToFile(SampleHeader& header, const ModuleStream& stream);
 // when the setting asks). A file that ends early sets loadState 2.
 void loadSampleAtPosition(Module& module, ModuleStream& stream, Sample& sample, SampleKind kind);
 
+// Samples whose header still has no data (their data never came: the file ended, or a chunk
+// was missing) lose the header, so that the model holds no length without bytes behind it.
+void dropSamplesWithoutData(Module& module);
+
 // Period of note number 0..95: the table's 84 notes, then one more octave, each an octave
 // above the table's last one (half its period), since some formats reach octave 7 / 9.
 std::uint16_t periodOfNote(int note);

@@ -142,13 +142,15 @@ TEST_F(Read669, MonoAndSpatialModeCopyChannelsToTheOtherSide) {
 TEST_F(Read669, ShortFilesKeepWhatWasRead) {
   song.patterns.resize(3);
   song.patterns[0].at(0, 0) = note669(24, 1, 15);
+  song.samples = {{"huge", {}, 0xFF000000u, 0, 0xFFFFF}};
   song.minimumSize = 0;
   std::vector<std::uint8_t> bytes = fixtures::write669(song);
-  bytes.resize(497 + 1536 * 2 + 10);  // the third pattern is cut
+  bytes.resize(497 + 25 + 1536 * 2 + 10);  // the third pattern is cut
   Module& m = loaded.load(bytes, "CUT", ".669");
   EXPECT_EQ(m.loadState, LoadState::streamFailed);
   EXPECT_EQ(m.cellAt(1, 1, 1).period, 428);
   EXPECT_EQ(m.findPattern(2)->rowCount(), 64);
+  EXPECT_EQ(m.findSample(1)->header(), nullptr);  // its data never came
 
   song.patterns.resize(1);
   song.samples = {{"a", std::vector<std::uint8_t>(3000, 0x80), {}, 0, 2900}, {"b", std::vector<std::uint8_t>(500, 0x80), {}, 0, 0xFFFFF}};

@@ -115,7 +115,7 @@ TEST_F(ReadMtm, ShortFiles) {
   EXPECT_EQ(cut.loadState, LoadState::streamFailed);
   EXPECT_EQ(cut.findSample(1)->header()->length, 2000u);
 
-  song.samples.clear();
+  song.samples = {MtmSample{.name = "never", .length = 50000}};
   song.tracks.resize(20);
   song.patterns = {{20}};
   bytes = fixtures::writeMtm(song);
@@ -123,6 +123,7 @@ TEST_F(ReadMtm, ShortFiles) {
   Module& m = loaded.load(bytes, "CUT", ".MTM");
   EXPECT_EQ(m.loadState, LoadState::streamFailed);
   EXPECT_EQ(m.channelCount, 4);
+  EXPECT_EQ(m.findSample(1)->header(), nullptr);  // its data never came
 }
 
 }  // namespace

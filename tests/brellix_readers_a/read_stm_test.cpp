@@ -148,12 +148,14 @@ TEST_F(ReadStm, MonoAndSpatialMode) {
 
 TEST_F(ReadStm, ShortFiles) {
   song.patterns.resize(2);
+  song.samples = {{"a", {}, 60000}};
   song.minimumSize = 0;
   std::vector<std::uint8_t> bytes = fixtures::writeStm(song);
   bytes.resize(1168 + 1024 + 500);
   Module& m = loaded.load(bytes, "CUT", ".STM");
   EXPECT_EQ(m.loadState, LoadState::streamFailed);
   EXPECT_NE(m.findPattern(1), nullptr);
+  EXPECT_EQ(m.findSample(1)->header(), nullptr);  // its data never came
 
   song.patterns.resize(1);
   song.samples = {{"a", std::vector<std::uint8_t>(2000, 1)}, {"b", std::vector<std::uint8_t>(100, 2)}};
