@@ -9,6 +9,7 @@
 #include "far_view.h"
 #include "memory_dos.h"
 #include "mod_writer.h"
+#include "player_round_trip.h"
 #include "text_capture.h"
 
 namespace brastel {
@@ -214,6 +215,34 @@ TEST_F(BrastelRun, NamedSampleWithoutDataGetsRecordOnlyAndEmptyOnesNothing) {
   ASSERT_EQ(view.samples.size(), 3u);
   EXPECT_EQ(view.samples[1].length, 0u);
   EXPECT_EQ(view.samples[2].data, (std::vector<std::uint8_t>{3, 4}));  // data of sample 4 follows sample 1's
+}
+
+TEST_F(BrastelRun, PlayerReadsBackOrdersPatternsAndSamples) {
+  test::ModWriter mod;
+  mod.songLength = 5;
+  const std::uint8_t orders[] = {2, 0, 1, 1, 2};
+  std::copy(std::begin(orders), std::end(orders), mod.orders.begin());
+  mod.setCell(0, 0, 3, {0, 0, 0xD, 0});
+  mod.setCell(1, 10, 0, {0, 0, 0xD, 0});
+  mod.setCell(1, 20, 1, {0, 0, 0xD, 0});
+  mod.setCell(2, 0, 0, {856, 31, 0, 0});
+  mod.samples[0] = {"first", 2, 0, 64, 0, 1, {1, 2, 3, 4}};
+  mod.samples[4] = {"named, no data", 0};
+  mod.samples[30].name = "longer than a block";
+  mod.samples[30].lengthWords = 40000;
+  mod.samples[30].loopStartWords = 100;
+  mod.samples[30].loopLengthWords = 39000;
+  mod.samples[30].data.resize(80000);
+  for (std::size_t i = 0; i < mod.samples[30].data.size(); ++i) mod.samples[30].data[i] = static_cast<std::uint8_t>(i * 7);
+  const auto bytes = mod.bytes();
+  dos.put("TRIP.MOD", bytes);
+  ASSERT_EQ(run({"TRIP.MOD", "TRIP.FAR"}), 0);
+
+  test::PlayerSong played = test::loadInPlayer(dos.find("TRIP.FAR")->bytes);
+  EXPECT_EQ(played.loadState, brellix::LoadState::loaded);
+  test::expectSameSong(test::summaryOfMod(bytes, 4, false), played.summary, "built song");
+  EXPECT_EQ(played.summary.samples, 3);
+  EXPECT_EQ(played.patternRows, (std::vector<int>{1, 21, 64}));
 }
 
 TEST_F(BrastelRun, FailuresEndWithTheirErrorNumber) {

@@ -1,5 +1,6 @@
-// Real MOD files converted on a machine, and the FAR files written loaded by the Debian
-// players openmpt123 and xmp: each must find as many orders as the MOD has.
+// Real MOD files converted on a machine, and the FAR files written loaded back: by this
+// folder's FAR view and the player's FAR reader (orders, patterns, samples and sample data
+// as in the MOD), and by the Debian players openmpt123 and xmp (as many orders as the MOD).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "far_view.h"
 #include "memory_dos.h"
 #include "peer_players.h"
+#include "player_round_trip.h"
 #include "round_trip.h"
 #include "text_capture.h"
 
@@ -61,7 +63,12 @@ TEST_P(RealModuleConversion, FarLoadsInPeerPlayersWithTheSameOrders) {
   EXPECT_EQ(view->songLength, module.orders);
   EXPECT_EQ(view->bytesLeftOver, 0u);
   const auto mod = readHostFile(fs::path(TRACKER_MODULES_DIR) / "real" / module.file);
-  test::expectSameSong(test::summaryOfMod(mod, module.channels, module.fifteenSample), test::summaryOfFar(*view), module.file);
+  const test::SongSummary expected = test::summaryOfMod(mod, module.channels, module.fifteenSample);
+  test::expectSameSong(expected, test::summaryOfFar(*view), std::string(module.file) + " in the FAR view");
+  const test::PlayerSong played = test::loadInPlayer(readHostFile(far));
+  EXPECT_EQ(played.loadState, brellix::LoadState::loaded) << module.file;
+  EXPECT_EQ(played.formatId, brellix::FormatId::far) << module.file;
+  test::expectSameSong(expected, played.summary, std::string(module.file) + " in the player");
 
   bool checked = false;
   if (test::toolInstalled("openmpt123")) {

@@ -1,7 +1,7 @@
 // Round trips: what a MOD file holds (orders, patterns, samples and their data), read from
 // the MOD independently of the converter, against what a reader found in the FAR written
-// from it. Any FAR reader can be summarised into a `SongSummary`: this folder's `FarView`
-// now, the player's FAR reader once it loads files (see `summaryOfPlayerModule` below).
+// from it. Each FAR reader is summarised into a `SongSummary`: this folder's `FarView` here,
+// the player's FAR reader in player_round_trip.h.
 #pragma once
 
 #include <algorithm>
@@ -56,11 +56,6 @@ inline SongSummary summaryOfFar(const FarView& far) {
     if (!s.data.empty()) song.sampleData[s.slot] = s.data;
   return song;
 }
-
-// For the player's FAR reader, when it exists: fill a SongSummary from the loaded Module
-// (orders = songLength, patterns = the pattern list's count, samples = samples with a name or
-// data, sampleData = each sample's bytes by slot, sample s at slot s - 1) and hand it to
-// expectSameSong next to summaryOfMod, for every file the real-module test converts.
 
 inline void expectSameSong(const SongSummary& expected, const SongSummary& loaded, const std::string& what) {
   EXPECT_EQ(loaded.orders, expected.orders) << what;
