@@ -136,14 +136,12 @@ int ShellCommands::dir(const std::string& argument) {
   print(" Volume in drive C has no label\r\n Directory of " + directory + "\r\n\r\n");
 
   pc::dos::FindResult found;
+  pc::dos::TransferArea previousArea = pc::dos::transferArea(machine_);
   pc::dos::setTransferArea(machine_, &found);
   pc::dos::Result r = pc::dos::findFirst(machine_, pattern, 0x10);
-  if (r.error == pc::dos::kPathNotFound) {
-    print("Path not found\r\n");
-    return 1;
-  }
   if (!r.ok()) {
-    print("File not found\r\n");
+    pc::dos::setTransferArea(machine_, previousArea);
+    print(r.error == pc::dos::kPathNotFound ? "Path not found\r\n" : "File not found\r\n");
     return 1;
   }
   std::uint64_t files = 0, directories = 0, bytes = 0;
@@ -162,6 +160,7 @@ int ShellCommands::dir(const std::string& argument) {
       bytes += d.size;
     }
   }
+  pc::dos::setTransferArea(machine_, previousArea);
   pc::Registers space;
   space.ax = 0x3600;
   machine_.interrupt(0x21, space);

@@ -82,8 +82,11 @@ void DosKernel::openFile(Registers& r, bool create, bool createNew) {
     if (host.error) return fail(r, host.error);
     if (!host.exists && !create) return fail(r, dos::kFileNotFound);
     if (host.exists && createNew) return fail(r, dos::kFileExists);
+    // Plain files and the host's character devices (/dev/full fills a disk in tests); a
+    // directory is refused, and so are a FIFO or socket whose opening could block.
     struct stat info {};
-    if (host.exists && ::stat(host.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return fail(r, dos::kAccessDenied);
+    if (host.exists && (::stat(host.path.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISCHR(info.st_mode))))
+      return fail(r, dos::kAccessDenied);
     int flags = O_CLOEXEC | (access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR);
     if (create) flags |= O_CREAT | O_TRUNC;
     file.fd = ::open(host.path.c_str(), flags, 0666);

@@ -57,6 +57,20 @@ void MemoryArena::setOwner(std::uint16_t segment, std::uint16_t owner) {
   memory_.write16((std::uint32_t{segment} << 4) - 16 + 1, owner);
 }
 
+bool MemoryArena::read(std::uint16_t start, std::vector<MemoryBlock>& out) const {
+  std::uint32_t mcb = start;
+  for (int count = 0; count < kMaxBlocks; ++count) {
+    std::uint8_t type = memory_.read8(mcb << 4);
+    if (type != kMiddle && type != kLast) return false;
+    MemoryBlock b = readBlock(static_cast<std::uint16_t>(mcb));
+    out.push_back(b);
+    if (b.last) return true;
+    mcb += 1u + b.paragraphs;
+    if (mcb >= kUpperEnd) return false;
+  }
+  return false;
+}
+
 bool MemoryArena::walk(std::uint16_t start, std::vector<MemoryBlock>& out) {
   std::uint32_t mcb = start;
   for (int count = 0; count < kMaxBlocks; ++count) {
@@ -64,8 +78,7 @@ bool MemoryArena::walk(std::uint16_t start, std::vector<MemoryBlock>& out) {
     if (type != kMiddle && type != kLast) return false;
     MemoryBlock b = readBlock(static_cast<std::uint16_t>(mcb));
     std::uint32_t next = mcb + 1 + b.paragraphs;
-    // Merge free neighbours as DOS does while it walks.
-    while (!b.last && b.owner == kOwnerFree && next < kUpperEnd && next != linkMcb_) {
+    while (!b.last && b.owner == kOwnerFree && next < kUpperEnd) {
       std::uint8_t nextType = memory_.read8(next << 4);
       if (nextType != kMiddle && nextType != kLast) return false;
       MemoryBlock n = readBlock(static_cast<std::uint16_t>(next));
@@ -83,11 +96,16 @@ bool MemoryArena::walk(std::uint16_t start, std::vector<MemoryBlock>& out) {
   return false;
 }
 
-bool MemoryArena::walkLinked(std::vector<MemoryBlock>& out) { return walk(firstMcb_, out); }
+bool MemoryArena::walkAll(std::vector<MemoryBlock>& out) {
+  bool linked = upperLinked();
+  bool ok = walk(firstMcb_, out);
+  if (upperStart_ && !linked) ok = walk(upperStart_, out) && ok;
+  return ok;
+}
 
 std::vector<MemoryBlock> MemoryArena::blocks() const {
   std::vector<MemoryBlock> out;
-  if (!const_cast<MemoryArena*>(this)->walkLinked(out)) out.clear();
+  if (!read(firstMcb_, out)) out.clear();
   return out;
 }
 
@@ -154,7 +172,7 @@ void MemoryArena::claim(MemoryBlock block, std::uint16_t paragraphs, std::uint16
 
 ArenaResult MemoryArena::allocate(std::uint16_t paragraphs, std::uint16_t owner) {
   std::vector<MemoryBlock> chain;
-  if (!walkLinked(chain)) return {0, kChainDamaged};
+  if (!walk(firstMcb_, chain)) return {0, kChainDamaged};
   std::uint16_t fit = strategy_ & 0x3;
   std::uint16_t region = strategy_ & 0xC0;
   bool linked = std::any_of(chain.begin(), chain.end(), [&](const MemoryBlock& b) { return b.mcb == linkMcb_ && linkMcb_; });
@@ -193,18 +211,9 @@ ArenaResult MemoryArena::allocate(std::uint16_t paragraphs, std::uint16_t owner)
   return {segment, 0};
 }
 
-std::uint16_t MemoryArena::largestFree() const {
-  std::uint16_t largest = 0;
-  for (const auto& b : blocks())
-    if (b.owner == kOwnerFree) largest = std::max(largest, b.paragraphs);
-  return largest;
-}
-
 std::uint16_t MemoryArena::free(std::uint16_t segment) {
   std::vector<MemoryBlock> all;
-  bool ok = walk(firstMcb_, all);
-  if (upperStart_ && !upperLinked()) ok = walk(upperStart_, all) && ok;
-  if (!ok) return kChainDamaged;
+  if (!walkAll(all)) return kChainDamaged;
   for (auto& b : all) {
     if (b.segment() != segment) continue;
     if (b.owner == kOwnerDos && b.mcb == linkMcb_) return kInvalidBlock;
@@ -217,9 +226,7 @@ std::uint16_t MemoryArena::free(std::uint16_t segment) {
 
 ArenaResult MemoryArena::resize(std::uint16_t segment, std::uint16_t paragraphs) {
   std::vector<MemoryBlock> all;
-  bool ok = walk(firstMcb_, all);
-  if (upperStart_ && !upperLinked()) ok = walk(upperStart_, all) && ok;
-  if (!ok) return {0, kChainDamaged};
+  if (!walkAll(all)) return {0, kChainDamaged};
   for (std::size_t i = 0; i < all.size(); ++i) {
     MemoryBlock b = all[i];
     if (b.segment() != segment || b.owner == kOwnerFree || b.mcb == linkMcb_) continue;
@@ -247,8 +254,7 @@ ArenaResult MemoryArena::resize(std::uint16_t segment, std::uint16_t paragraphs)
 
 void MemoryArena::freeOwnedBy(std::uint16_t owner) {
   std::vector<MemoryBlock> all;
-  walk(firstMcb_, all);
-  if (upperStart_ && !upperLinked()) walk(upperStart_, all);
+  walkAll(all);
   for (auto& b : all) {
     if (b.owner != owner || b.mcb == linkMcb_) continue;
     b.owner = kOwnerFree;

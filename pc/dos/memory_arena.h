@@ -58,14 +58,16 @@ class MemoryArena {
 
   // The blocks of the chain as DOS walks it now; empty when the chain is damaged.
   std::vector<MemoryBlock> blocks() const;
-  std::uint16_t largestFree() const;
 
  private:
   MemoryBlock readBlock(std::uint16_t mcb) const;
   void writeBlock(const MemoryBlock& block);
-  // Walks the chain from `start` merging neighbouring free blocks; false when damaged.
+  // Walks the chain from `start`; false when damaged.
+  bool read(std::uint16_t start, std::vector<MemoryBlock>& out) const;
+  // The same, merging neighbouring free blocks on the way as DOS does before it allocates.
   bool walk(std::uint16_t start, std::vector<MemoryBlock>& out);
-  bool walkLinked(std::vector<MemoryBlock>& out);
+  // Every block DOS can reach for freeing: the chain, and the upper blocks while unlinked.
+  bool walkAll(std::vector<MemoryBlock>& out);
   bool isUpper(const MemoryBlock& b) const { return upperStart_ != 0 && b.mcb >= upperStart_; }
   void claim(MemoryBlock block, std::uint16_t paragraphs, std::uint16_t owner, bool fromTop, std::uint16_t& segment);
 

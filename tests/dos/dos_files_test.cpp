@@ -1,5 +1,7 @@
 // DOS file calls against host files: case-insensitive names, seek, reads past the end,
 // devices and IOCTL, full-path expansion and the current directory.
+#include <sys/stat.h>
+
 #include <vector>
 
 #include "dos_fixture.h"
@@ -51,6 +53,13 @@ TEST_F(FilesTest, OpenFailuresHaveDosErrorCodes) {
     EXPECT_EQ(dos::open(machine, c.name, dos::OpenMode::read).error, c.error);
     EXPECT_EQ(dos::extendedError(machine).error(), c.error);
   }
+}
+
+TEST_F(FilesTest, HostFifosAreNotOpened) {
+  std::string fifo = (temp.path() / "pipe").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(dos::open(machine, "PIPE", dos::OpenMode::read).error, dos::kAccessDenied);  // would block
+  EXPECT_EQ(dos::create(machine, "PIPE").error, dos::kAccessDenied);
 }
 
 TEST_F(FilesTest, SeekAndReadPastTheEnd) {
