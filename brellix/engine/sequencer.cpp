@@ -25,6 +25,8 @@ void Sequencer::resetChannels() { channels_.fill(ChannelState::atStart()); }
 
 bool Sequencer::beginSong(const Module& module, bool repeatSong) {
   module_ = &module;
+  if (module.hasChannelMasterVolumes)
+    for (int c = 1; c <= kMixChannels; ++c) mixer_.setMasterVolume(c, module.channelMasterVolumes[static_cast<std::size_t>(c - 1)]);
   SongPosition& pos = position_;
   pos = SongPosition{};
   // The play range is the whole song.

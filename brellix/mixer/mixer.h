@@ -48,6 +48,7 @@ class Mixer : public BlockSource {
 
   // --- Settings.
   void setAllMasterVolumes(std::uint8_t volume) { masterVolume_.fill(volume); }
+  void setMasterVolume(int channel, std::uint8_t volume) { masterVolume_[index(channel)] = volume; }
   std::uint8_t masterVolume(int channel) const { return masterVolume_[index(channel)]; }
   void setChannelEnabled(int channel, bool on) { channelEnable_[index(channel)] = on ? 1 : 0; }
 

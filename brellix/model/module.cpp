@@ -55,6 +55,8 @@ void Module::reset() {
   loadState = LoadState::none;
   errorInfo = 0;
   formatId = FormatId::none;
+  hasChannelMasterVolumes = false;
+  channelMasterVolumes.fill(0);
 }
 
 bool Module::setTitle(std::string_view text) {

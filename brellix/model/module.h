@@ -3,6 +3,7 @@
 // samples. Numbering is 1-based; element 0 of each list exists and is unused.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -47,6 +48,10 @@ class Module {
   FormatId formatId = FormatId::none;
   LoadState loadState = LoadState::none;
   std::uint16_t errorInfo = 0;
+  // Per-channel master volumes a file carries (MED track volumes): when set, they replace the
+  // masterVolume option's 16 per-channel master volumes while this module plays.
+  bool hasChannelMasterVolumes = false;
+  std::array<std::uint8_t, 16> channelMasterVolumes{};
 
   std::string_view title() const { return memory::storedText(title_); }
   // An empty text stores nothing. False when no memory was left.

@@ -249,7 +249,10 @@ void readMed(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
   }
   module.restartOrder = 1;
   module.reserved = byteAt<kMasterVolumeOffset>(song);
-  // TODO track volumes: module.setChannelVolumes(fieldAt<kTrackVolumesOffset, kMaxChannels>(song));
+  // The track volumes stand in for the per-channel master volumes while the song plays.
+  const auto trackVolumes = fieldAt<kTrackVolumesOffset, kMaxChannels>(song);
+  std::copy(trackVolumes.begin(), trackVolumes.end(), module.channelMasterVolumes.begin());
+  module.hasChannelMasterVolumes = true;
   module.channelCount = 0;
   module.initialSpeed = 6;
   module.initialTempo = 125;

@@ -2,10 +2,14 @@
 // and names reached by pointers, and pointers that lead nowhere.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "brellix/engine/pitch_tables.h"
+#include "brellix/engine/sequencer.h"
+#include "brellix/mixer/mixer.h"
+#include "brellix/timer/rate_rounding.h"
 #include "brellix/readers/med_effect.h"
 #include "brellix/readers/readers.h"
 #include "fixture_module.h"
@@ -270,6 +274,40 @@ TEST(MedReader, LongPlaySequencesAndBlockCountsAreKeptInRange) {
   EXPECT_EQ(fixture.module.songLength, 256);
   EXPECT_EQ(fixture.module.patternNumberAt(6), 255) << "block 255 cannot become pattern 256";
   EXPECT_LE(fixture.module.patternCount(), 256u);
+}
+
+}  // namespace
+}  // namespace brellix
+
+namespace brellix {
+namespace {
+
+// The track volumes replace the per-channel master volumes while the song plays; a module of
+// another format leaves the option's master volumes alone.
+TEST(MedReader, TrackVolumesBecomeTheChannelMasterVolumesOfPlayback) {
+  MedFile file = smallMmd0();
+  for (std::size_t c = 0; c < 16; ++c) file.trackVolumes[c] = static_cast<std::uint8_t>(4 * c);
+  FixtureModule fixture;
+  runReader(readMed, fixture.module, file.build());
+  ASSERT_EQ(fixture.module.loadState, LoadState::loaded);
+  ASSERT_TRUE(fixture.module.hasChannelMasterVolumes);
+  EXPECT_EQ(fixture.module.channelMasterVolumes[5], 20);
+
+  std::uint16_t underruns = 0;
+  Mixer mixer{MixerLinks{[](std::uint16_t r) { return roundTimerRate(r); }, [] {}, &underruns,
+                         [](std::uint32_t size) { return std::malloc(size); }, [](void* p, std::uint32_t) { std::free(p); }}};
+  mixer.setAllMasterVolumes(255);
+  Sequencer sequencer{mixer};
+  ASSERT_TRUE(sequencer.beginSong(fixture.module, false));
+  for (int c = 1; c <= 16; ++c) EXPECT_EQ(mixer.masterVolume(c), 4 * (c - 1)) << "channel " << c;
+
+  mixer.setAllMasterVolumes(255);
+  fixture.module.reset();
+  fixture.module.channelCount = 4;
+  fixture.module.songLength = 1;
+  EXPECT_FALSE(fixture.module.hasChannelMasterVolumes);
+  ASSERT_TRUE(sequencer.beginSong(fixture.module, false));
+  EXPECT_EQ(mixer.masterVolume(3), 255);
 }
 
 }  // namespace

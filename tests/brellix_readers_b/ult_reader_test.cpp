@@ -240,6 +240,9 @@ TEST(UltReader, FileEndingInsideThePatternsStopsWithAStreamFailure) {
     FixtureModule fixture;
     runReader(readUlt, fixture.module, truncated);
     EXPECT_EQ(fixture.module.loadState, LoadState::streamFailed) << "cut at " << cut;
+    // Sample data never reached: no sample keeps a header without data.
+    for (std::size_t s = 1; s < fixture.module.sampleCount(); ++s)
+      EXPECT_EQ(fixture.module.findSample(static_cast<std::uint16_t>(s))->header(), nullptr) << "cut at " << cut;
   }
 }
 
