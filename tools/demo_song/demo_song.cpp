@@ -149,17 +149,17 @@ void addDrums(ModPattern& p, int firstRow, int lastRow) {
       case 0:
       case 8:
       case 11:
-        set(p, row, kDrumsChannel, period(24), kick, kSetVolume, 64);
+        set(p, row, kDrumsChannel, period(24), kick, kSetVolume, 22);
         break;
       case 4:
       case 12:
-        set(p, row, kDrumsChannel, period(24), snare, kSetVolume, 46);
+        set(p, row, kDrumsChannel, period(24), snare, kSetVolume, 16);
         break;
       case 2:
       case 6:
       case 10:
       case 14:
-        set(p, row, kDrumsChannel, period(26), hihat, kSetVolume, 22);
+        set(p, row, kDrumsChannel, period(26), hihat, kSetVolume, 8);
         break;
       default:
         break;
@@ -172,14 +172,14 @@ void addBass(ModPattern& p) {
   for (int bar = 0; bar < 4; ++bar) {
     int root = noteIndex(kProgression[bar].bass) - 12;
     for (int step = 0; step < 8; ++step)
-      set(p, bar * 16 + step * 2, kBassChannel, period(root + kOffsets[step]), bass, kSetVolume, 40);
+      set(p, bar * 16 + step * 2, kBassChannel, period(root + kOffsets[step]), bass, kSetVolume, 16);
   }
 }
 
 void addArpeggios(ModPattern& p) {
   for (int bar = 0; bar < 4; ++bar) {
     const Chord& chord = kProgression[bar];
-    set(p, bar * 16, kPadChannel, period(noteIndex(chord.root)), pad, kSetVolume, 20);
+    set(p, bar * 16, kPadChannel, period(noteIndex(chord.root)), pad, kSetVolume, 8);
     for (int row = 1; row < 16; ++row) set(p, bar * 16 + row, kPadChannel, 0, 0, kArpeggio, chord.arpeggio);
   }
 }
@@ -188,12 +188,14 @@ void addArpeggios(ModPattern& p) {
 void addMelody(ModPattern& p, const std::vector<std::pair<int, const char*>>& notes) {
   for (std::size_t i = 0; i < notes.size(); ++i) {
     auto [row, name] = notes[i];
-    set(p, row, kLeadChannel, period(noteIndex(name)), lead, kSetVolume, 36);
+    set(p, row, kLeadChannel, period(noteIndex(name)), lead, kSetVolume, 14);
     int nextRow = i + 1 < notes.size() ? notes[i + 1].first : 64;
     for (int r = row + 2; r < nextRow; ++r) set(p, r, kLeadChannel, 0, 0, kVibrato, 0x43);
   }
 }
 
+// Volumes stay low: the player gives a 4-channel song's channels full level from volume 32
+// on, and four full channels would clip where they meet.
 ModSong compose() {
   ModSong song;
   song.title = "brellix demo";
@@ -219,13 +221,13 @@ ModSong compose() {
   // Outro: one bar of the tonic, then everything rings out and fades.
   ModPattern outro;
   addDrums(outro, 0, 15);
-  set(outro, 16, kDrumsChannel, period(24), kick, kSetVolume, 64);
-  set(outro, 0, kBassChannel, period(noteIndex("C3") - 12), bass, kSetVolume, 40);
-  set(outro, 16, kBassChannel, period(noteIndex("C3") - 12), bass, kSetVolume, 44);
-  set(outro, 0, kPadChannel, period(noteIndex("C4")), pad, kSetVolume, 20);
+  set(outro, 16, kDrumsChannel, period(24), kick, kSetVolume, 22);
+  set(outro, 0, kBassChannel, period(noteIndex("C3") - 12), bass, kSetVolume, 16);
+  set(outro, 16, kBassChannel, period(noteIndex("C3") - 12), bass, kSetVolume, 18);
+  set(outro, 0, kPadChannel, period(noteIndex("C4")), pad, kSetVolume, 8);
   for (int row = 1; row < 48; ++row) set(outro, row, kPadChannel, 0, 0, kArpeggio, 0x47);
   addMelody(outro, {{0, "E4"}, {4, "D4"}, {8, "E4"}, {12, "G4"}});
-  set(outro, 16, kLeadChannel, period(noteIndex("C5")), lead, kSetVolume, 40);
+  set(outro, 16, kLeadChannel, period(noteIndex("C5")), lead, kSetVolume, 16);
   for (int row = 17; row < 47; ++row) {
     set(outro, row, kLeadChannel, 0, 0, kVibratoVolumeSlide, 0x01);
     set(outro, row, kBassChannel, 0, 0, kVolumeSlide, 0x01);
