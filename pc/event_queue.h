@@ -48,9 +48,11 @@ class EventQueue {
     Event* event;
     std::uint64_t generation;
   };
-  static bool later(const Entry& a, const Entry& b) {
-    return a.when != b.when ? a.when > b.when : a.order > b.order;
-  }
+  // A function object rather than a function pointer, so that the heap operations inline it.
+  struct Later {
+    bool operator()(const Entry& a, const Entry& b) const { return a.when != b.when ? a.when > b.when : a.order > b.order; }
+  };
+  static constexpr Later later{};
   void push(Event& event);
   void dropStale() const;
   void forget(Event& event);
