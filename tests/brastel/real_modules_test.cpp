@@ -98,3 +98,48 @@ INSTANTIATE_TEST_SUITE_P(Modules, RealModuleConversion,
 
 }  // namespace
 }  // namespace brastel
+
+namespace brastel {
+namespace {
+
+int convertOnMachine(const fs::path& source, std::vector<std::uint8_t>* far) {
+  pc::Machine machine;
+  test::MemoryDos dos(machine);
+  test::TextCapture::attach(machine);
+  dos.put("C:\\IN.MOD", readHostFile(source));
+  const int code = Brastel().run(machine, {"BRASTEL", "C:\\IN.MOD", "C:\\OUT.FAR"});
+  if (const auto* file = dos.find("C:\\OUT.FAR"); file && far) *far = file->bytes;
+  return code;
+}
+
+// "FLT8" is none of the four signatures: the file is read as a 15-sample file, whose song
+// length sits at offset 470 (inside sample record 16 of the 31-sample layout).
+TEST(UnknownSignature, RealFlt8FileIsConvertedAsFifteenSampleFile) {
+  const fs::path source = fs::path(TRACKER_MODULES_DIR) / "real" / "Gidion_Graveland.mod";
+  std::vector<std::uint8_t> far;
+  ASSERT_EQ(convertOnMachine(source, &far), 0);
+  auto view = test::readFarView(far);
+  ASSERT_TRUE(view.has_value());
+  EXPECT_EQ(view->songLength, readHostFile(source)[470]);
+  EXPECT_EQ(view->bytesLeftOver, 0u);
+}
+
+// Hostile MOD files end in a conversion or in error 100, never in a crash or a read outside
+// the file (the sanitizer build runs this too).
+TEST(HostileModules, EndInConversionOrShortSource) {
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(TRACKER_MODULES_DIR) / "bad")) {
+    if (entry.path().extension() != ".mod") continue;
+    ++files;
+    std::vector<std::uint8_t> far;
+    const int code = convertOnMachine(entry.path(), &far);
+    EXPECT_TRUE(code == 0 || code == 100) << entry.path().filename() << ": " << code;
+    if (code == 0) {
+      EXPECT_TRUE(test::readFarView(far).has_value()) << entry.path().filename();
+    }
+  }
+  EXPECT_GT(files, 0);
+}
+
+}  // namespace
+}  // namespace brastel
