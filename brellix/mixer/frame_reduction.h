@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "brellix/mixer/mix_frame.h"
 
 namespace brellix {
@@ -14,12 +18,29 @@ struct SideSums {
   std::int16_t right = 0;
 };
 
+// Sums per side wrap in 16 bits; summing in 32 bits and keeping the low 16 is the same, which
+// lets the sums run as two multiply-adds against the side masks where SSE2 is there.
 inline SideSums sideSums(const MixFrame& frame) {
+#if defined(__SSE2__)
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame.words.data()));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame.words.data() + 8));
+  // Columns 0..7 and 8..15 have the same side pattern: left 0, 3, 4, 7.
+  const __m128i leftMask = _mm_setr_epi16(1, 0, 0, 1, 1, 0, 0, 1);
+  const __m128i rightMask = _mm_setr_epi16(0, 1, 1, 0, 0, 1, 1, 0);
+  const __m128i words = _mm_add_epi32(_mm_madd_epi16(low, leftMask), _mm_madd_epi16(high, leftMask));
+  const __m128i others = _mm_add_epi32(_mm_madd_epi16(low, rightMask), _mm_madd_epi16(high, rightMask));
+  // Horizontal sums: left in lane 0, right in lane 1 after the interleave.
+  __m128i pair = _mm_add_epi32(_mm_unpacklo_epi32(words, others), _mm_unpackhi_epi32(words, others));
+  pair = _mm_add_epi32(pair, _mm_srli_si128(pair, 8));
+  const std::int32_t left = _mm_cvtsi128_si32(pair);
+  const std::int32_t right = _mm_cvtsi128_si32(_mm_srli_si128(pair, 4));
+#else
   const auto& w = frame.words;
-  auto u = [&](int c) { return static_cast<std::uint16_t>(w[static_cast<std::size_t>(c)]); };
-  std::uint16_t left = static_cast<std::uint16_t>(u(0) + u(3) + u(4) + u(7) + u(8) + u(11) + u(12) + u(15));
-  std::uint16_t right = static_cast<std::uint16_t>(u(1) + u(2) + u(5) + u(6) + u(9) + u(10) + u(13) + u(14));
-  return SideSums{static_cast<std::int16_t>(left), static_cast<std::int16_t>(right)};
+  const std::int32_t left = w[0] + w[3] + w[4] + w[7] + w[8] + w[11] + w[12] + w[15];
+  const std::int32_t right = w[1] + w[2] + w[5] + w[6] + w[9] + w[10] + w[13] + w[14];
+#endif
+  return SideSums{static_cast<std::int16_t>(static_cast<std::uint16_t>(left)),
+                  static_cast<std::int16_t>(static_cast<std::uint16_t>(right))};
 }
 
 // 16-bit addition that sticks at 32767 or -32768 instead of wrapping.
@@ -38,6 +59,44 @@ constexpr std::uint8_t outputByte(std::int16_t value) {
 inline std::uint8_t monoByte(const MixFrame& frame) {
   SideSums s = sideSums(frame);
   return outputByte(saturatingAdd(s.left, s.right));
+}
+
+// The mono bytes of `count` frames, as monoByte gives them one by one; four frames at a time
+// where SSE2 is there.
+inline void monoBytes(const MixFrame* frames, std::size_t count, std::uint8_t* out) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // One frame's words folded to the eight lanes of columns c and c + 8 (same side), paired
+  // so that one multiply-add by ones gives [left part, right part, left part, right part].
+  auto parts = [](const MixFrame& frame) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame.words.data()));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame.words.data() + 8));
+    __m128i folded = _mm_add_epi16(low, high);
+    folded = _mm_shufflelo_epi16(folded, _MM_SHUFFLE(2, 1, 3, 0));  // 0 3 1 2
+    folded = _mm_shufflehi_epi16(folded, _MM_SHUFFLE(2, 1, 3, 0));  // 4 7 5 6
+    return _mm_madd_epi16(folded, _mm_set1_epi16(1));
+  };
+  // [left, right] of two frames as 32-bit sums, then each wrapped to 16 bits.
+  auto sidesOfTwo = [&parts](const MixFrame& a, const MixFrame& b) {
+    const __m128i pa = parts(a), pb = parts(b);
+    const __m128i sums = _mm_add_epi32(_mm_unpacklo_epi64(pa, pb), _mm_unpackhi_epi64(pa, pb));
+    return _mm_srai_epi32(_mm_slli_epi32(sums, 16), 16);
+  };
+  for (; i + 4 <= count; i += 4) {
+    // Lanes left0 right0 left1 right1 ... as 16-bit words; the saturating add of each right
+    // onto its left lands in the even lanes.
+    const __m128i sides = _mm_packs_epi32(sidesOfTwo(frames[i], frames[i + 1]), sidesOfTwo(frames[i + 2], frames[i + 3]));
+    const __m128i mono = _mm_adds_epi16(sides, _mm_srli_epi32(sides, 16));
+    const __m128i highBytes = _mm_srai_epi32(_mm_slli_epi32(mono, 16), 24);
+    const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(highBytes, highBytes), _mm_setzero_si128());
+    const std::uint32_t four = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes)) ^ 0x80808080u;
+    out[i] = static_cast<std::uint8_t>(four);
+    out[i + 1] = static_cast<std::uint8_t>(four >> 8);
+    out[i + 2] = static_cast<std::uint8_t>(four >> 16);
+    out[i + 3] = static_cast<std::uint8_t>(four >> 24);
+  }
+#endif
+  for (; i < count; ++i) out[i] = monoByte(frames[i]);
 }
 
 struct StereoBytes {

@@ -39,40 +39,54 @@ void startVoice(Voice& voice, const VoiceSource* source) {
 
 void mixVoice(Voice& voice, std::span<MixFrame> frames, int column) {
   const std::size_t c = static_cast<std::size_t>(column);
+  const std::size_t n = frames.size();
   if (!voice.enabled() || voice.ended() || voice.level == 0) {
     for (MixFrame& frame : frames) frame.words[c] = 0;
     return;
   }
+  // Position and step as 16.8 fixed point in one word: a carry out of the 24 bits is the
+  // position's carry out of 16 bits, and since the boundary lies below 2^24 one comparison
+  // catches both the carry and the boundary.
   const std::int8_t* data = voice.data;
-  const std::uint32_t available = voice.dataBytes;
   const int level = voice.level;
-  const std::uint32_t stepFraction = voice.stepFraction;
-  const std::uint32_t stepInteger = voice.stepInteger;
+  const std::uint32_t step = (std::uint32_t{voice.stepInteger} << 8) | voice.stepFraction;
   const bool looped = voice.looped();
-  const std::uint32_t limit = looped ? voice.loopEnd : voice.end;
-  const std::uint16_t loopLength = voice.loopLength;
-  std::uint32_t position = voice.position;
-  std::uint32_t fraction = voice.fraction;
+  const std::uint32_t boundary = std::uint32_t{looped ? voice.loopEnd : voice.end} << 8;
+  const std::uint32_t loopLength = voice.loopLength;
+  // Below this every position reads real data: positions outside the data (bad loop points,
+  // steps past a short loop) read as silence.
+  const std::uint32_t safe = std::min(boundary, std::uint32_t{voice.dataBytes} << 8);
+  std::uint32_t pos = (std::uint32_t{voice.position} << 8) | voice.fraction;
 
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    // Positions outside the data (bad loop points, steps past a short loop) read as silence.
-    int sample = position < available ? data[position] : 0;
-    frames[i].words[c] = static_cast<std::int16_t>(sample * level);
-    fraction += stepFraction;
-    position += stepInteger + (fraction >> 8);
-    fraction &= 0xFF;
-    bool carried = position > 0xFFFF;
-    position &= 0xFFFF;
-    if (looped) {
-      if (carried || position >= limit) position = static_cast<std::uint16_t>(position - loopLength);
-    } else if (carried || position >= limit) {
-      voice.flags |= Voice::kEnded;
-      for (std::size_t rest = i + 1; rest < frames.size(); ++rest) frames[rest].words[c] = 0;
-      return;
+  std::size_t i = 0;
+  while (i < n) {
+    if (pos < safe) {
+      // A run of frames that all read data and cross no boundary but perhaps the last.
+      std::size_t run = n - i;
+      if (step != 0) run = std::min<std::size_t>(run, (safe - pos + step - 1) / step);
+      for (std::size_t end = i + run; i < end; ++i) {
+        frames[i].words[c] = static_cast<std::int16_t>(data[pos >> 8] * level);
+        pos += step;
+      }
+    } else {
+      const std::uint32_t at = pos >> 8;
+      frames[i].words[c] = static_cast<std::int16_t>(at < voice.dataBytes ? data[at] * level : 0);
+      pos += step;
+      ++i;
+    }
+    if (pos >= boundary) {
+      if (!looped) {
+        voice.flags |= Voice::kEnded;
+        for (; i < n; ++i) frames[i].words[c] = 0;
+        return;
+      }
+      // Once per frame, however far the step went past the loop end (16-bit wrap).
+      const std::uint32_t position = ((pos >> 8) & 0xFFFF) - loopLength;
+      pos = ((position & 0xFFFF) << 8) | (pos & 0xFF);
     }
   }
-  voice.position = static_cast<std::uint16_t>(position);
-  voice.fraction = static_cast<std::uint8_t>(fraction);
+  voice.position = static_cast<std::uint16_t>(pos >> 8);
+  voice.fraction = static_cast<std::uint8_t>(pos & 0xFF);
 }
 
 }  // namespace brellix

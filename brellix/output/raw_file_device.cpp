@@ -1,6 +1,8 @@
 // The raw sample file writer.
 #include "brellix/output/raw_file_device.h"
 
+#include <algorithm>
+
 #include "brellix/mixer/frame_reduction.h"
 #include "brellix/output/block_fetch.h"
 #include "brellix/output/device_factories.h"
@@ -62,10 +64,10 @@ bool RawFileDevice::poll() {
       if (fillCount_ + frames > kStagingBytes) writeStaged();
       // A block never holds more than 880 frames, so it always fits once the buffer is empty.
       const MixFrame* frame = source.framePointer();
-      for (std::uint16_t i = 0; i < frames && fillCount_ < kStagingBytes; ++i) {
-        staging_[fillCount_++] = monoByte(frame[i]);
-        ++bytesProduced_;
-      }
+      const std::uint16_t count = std::min<std::uint16_t>(frames, static_cast<std::uint16_t>(kStagingBytes - fillCount_));
+      monoBytes(frame, count, staging_.data() + fillCount_);
+      fillCount_ = static_cast<std::uint16_t>(fillCount_ + count);
+      bytesProduced_ += count;
       missCount_ = 0;
     } else {
       ++missCount_;

@@ -323,3 +323,105 @@ TEST_F(MixerFixture, UpdateVoiceSetsLevelStepAndScaledPeriod) {
 }
 
 }  // namespace
+
+namespace {
+
+// The mixing loop as written out frame by frame: the reference the mixer must match.
+void referenceMix(Voice& v, std::vector<MixFrame>& frames, int c) {
+  const auto column = static_cast<std::size_t>(c);
+  if (!v.enabled() || v.ended() || v.level == 0) {
+    for (MixFrame& f : frames) f.words[column] = 0;
+    return;
+  }
+  std::uint32_t position = v.position, fraction = v.fraction;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    int sample = position < v.dataBytes ? v.data[position] : 0;
+    frames[i].words[column] = static_cast<std::int16_t>(sample * v.level);
+    fraction += v.stepFraction;
+    position += v.stepInteger + (fraction >> 8);
+    fraction &= 0xFF;
+    bool carried = position > 0xFFFF;
+    position &= 0xFFFF;
+    if (v.looped()) {
+      if (carried || position >= v.loopEnd) position = (position - v.loopLength) & 0xFFFF;
+    } else if (carried || position >= v.end) {
+      v.flags |= Voice::kEnded;
+      for (std::size_t rest = i + 1; rest < frames.size(); ++rest) frames[rest].words[column] = 0;
+      return;
+    }
+  }
+  v.position = static_cast<std::uint16_t>(position);
+  v.fraction = static_cast<std::uint8_t>(fraction);
+}
+
+TEST(MixVoice, MatchesTheFrameByFrameLoopOnRandomVoices) {
+  std::uint32_t seed = 12345;
+  auto random = [&seed](std::uint32_t below) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % below;
+  };
+  std::vector<std::int8_t> data(70000);
+  for (auto& b : data) b = static_cast<std::int8_t>(random(256));
+  for (int trial = 0; trial < 3000; ++trial) {
+    const std::uint32_t lengths[] = {0, 1, 4, 100, 3000, 65520, 70000};
+    VoiceSource source{lengths[random(7)], 0, 0, data.data()};
+    source.loopStart = random(source.length + 50);           // loops may reach past the data
+    source.loopLength = random(4) == 0 ? random(4) : random(source.length + 50);
+    Voice v;
+    startVoice(v, &source);
+    v.level = static_cast<std::uint8_t>(random(128));
+    v.stepInteger = static_cast<std::uint16_t>(random(4) == 0 ? random(70000) : random(4));
+    v.stepFraction = static_cast<std::uint8_t>(random(256));
+    v.position = static_cast<std::uint16_t>(random(source.length + 10));
+    Voice expected = v;
+    for (int block = 0; block < 4; ++block) {
+      std::vector<MixFrame> got(random(900)), want(got.size());
+      mixVoice(v, got, 3);
+      referenceMix(expected, want, 3);
+      ASSERT_EQ(column(got, 3), column(want, 3)) << "trial " << trial << " block " << block;
+      ASSERT_EQ(v.position, expected.position) << "trial " << trial;
+      ASSERT_EQ(v.fraction, expected.fraction) << "trial " << trial;
+      ASSERT_EQ(v.flags, expected.flags) << "trial " << trial;
+    }
+  }
+}
+
+TEST(FrameReduction, SideSumsMatchTheNamedColumnsOnRandomFrames) {
+  std::uint32_t seed = 99;
+  for (int trial = 0; trial < 10000; ++trial) {
+    MixFrame f;
+    for (auto& w : f.words) {
+      seed = seed * 1664525u + 1013904223u;
+      w = static_cast<std::int16_t>(seed >> 16);
+    }
+    std::uint16_t left = 0, right = 0;
+    for (std::size_t c = 0; c < 16; ++c) (kColumnIsLeft[c] ? left : right) += static_cast<std::uint16_t>(f.words[c]);
+    SideSums s = sideSums(f);
+    ASSERT_EQ(static_cast<std::uint16_t>(s.left), left);
+    ASSERT_EQ(static_cast<std::uint16_t>(s.right), right);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FrameReduction, MonoBytesOfABlockMatchFrameByFrame) {
+  std::uint32_t seed = 7;
+  for (int trial = 0; trial < 200; ++trial) {
+    std::vector<MixFrame> frames(static_cast<std::size_t>(trial % 13 + trial));
+    for (MixFrame& f : frames) {
+      for (auto& w : f.words) {
+        seed = seed * 1664525u + 1013904223u;
+        // Full range words, and small ones that do not saturate.
+        w = static_cast<std::int16_t>(trial % 2 ? (seed >> 16) : static_cast<std::int16_t>(seed >> 16) / 64);
+      }
+    }
+    std::vector<std::uint8_t> block(frames.size() + 1, 0xAA);
+    monoBytes(frames.data(), frames.size(), block.data());
+    for (std::size_t i = 0; i < frames.size(); ++i) ASSERT_EQ(block[i], monoByte(frames[i])) << trial << " frame " << i;
+    EXPECT_EQ(block.back(), 0xAA);  // nothing written past the count
+  }
+}
+
+}  // namespace
