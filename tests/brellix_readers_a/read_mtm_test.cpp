@@ -4,6 +4,7 @@
 
 #include "brellix/engine/pitch_tables.h"
 #include "loaded_module.h"
+#include "song_player.h"
 #include "writers/writer_mtm.h"
 
 namespace readers_a {
@@ -50,6 +51,20 @@ TEST_F(ReadMtm, ChannelCountWithinThePlayersSixteen) {
     song.channels = static_cast<std::uint8_t>(stored);
     EXPECT_EQ(load().channelCount, played) << stored;
   }
+}
+
+TEST_F(ReadMtm, SixteenChannelsAllPlay) {
+  song.channels = 16;
+  song.samples = {MtmSample{.name = "s", .data = std::vector<std::uint8_t>(4000, 0xC0)}};
+  song.tracks[0][0] = mtmRow(25, 1);
+  song.patterns = {{}};
+  for (int c = 0; c < 20; ++c) song.patterns[0][static_cast<std::size_t>(c)] = 1;
+  Module& m = load();
+  ASSERT_EQ(m.loadState, LoadState::loaded);
+  ASSERT_EQ(m.channelCount, 16);
+  const PlayResult played = playSong(m, 1000);
+  EXPECT_TRUE(played.looped);
+  EXPECT_EQ(played.soundingChannels, 0xFFFF);
 }
 
 TEST_F(ReadMtm, PatternsFromStoredTracks) {

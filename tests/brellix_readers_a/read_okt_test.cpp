@@ -4,6 +4,7 @@
 
 #include "brellix/engine/pitch_tables.h"
 #include "loaded_module.h"
+#include "song_player.h"
 #include "writers/writer_okt.h"
 
 namespace readers_a {
@@ -122,6 +123,20 @@ TEST_F(ReadOkt, UnusualPatternBodiesKeepTheNumbersOfTheOnesAfterThem) {
   EXPECT_EQ(m.cellAt(4, 1, 2), (Cell{2, 428, 0, 0, 0}));
   EXPECT_EQ(m.findPattern(5)->rowCount(), 16);
   EXPECT_EQ(m.findPattern(5)->trackNumber(1), 0);
+}
+
+TEST_F(ReadOkt, APatternOfMoreThan255RowsPlays255) {
+  std::vector<OktNote> notes(400 * 2);
+  for (int r = 0; r < 400; ++r) notes[static_cast<std::size_t>(2 * r + 1)] = {13, 0, 0, 0};
+  song.chunks = {oktSamp({{"s", 2000, 0, 0, 64}}), oktWord("SPEE", 1), oktWord("PLEN", 1), oktPatt({0}),
+                 oktPbod(400, 2, notes), oktSbod(std::vector<std::uint8_t>(2000, 50))};
+  Module& m = load();
+  ASSERT_EQ(m.loadState, LoadState::loaded);
+  EXPECT_EQ(m.findPattern(1)->rowCount(), 255);
+  const PlayResult played = playSong(m, 2000);
+  EXPECT_TRUE(played.ended);
+  EXPECT_EQ(played.rowsFetched, 255u);
+  EXPECT_EQ(played.soundingChannels, 0b10);
 }
 
 TEST_F(ReadOkt, SongLengthLimitedToTheOrderTable) {

@@ -5,6 +5,7 @@
 #include "brellix/engine/pitch_tables.h"
 #include "brellix/readers/reader_support.h"
 #include "loaded_module.h"
+#include "song_player.h"
 #include "writers/writer_s3m.h"
 
 namespace readers_a {
@@ -148,6 +149,18 @@ TEST_F(ReadS3m, ChannelCountFollowsTheChannelsEventsUse) {
     EXPECT_EQ(m.channelCount, c.channels);
     EXPECT_EQ(m.findPattern(1)->channelCount(), 16);
   }
+}
+
+TEST_F(ReadS3m, SixteenChannelsAllPlay) {
+  song.instruments[0].data = std::vector<std::uint8_t>(4000, 0x40);
+  song.patterns[0].rows[0].clear();
+  for (int c = 0; c < 16; ++c) song.patterns[0].rows[0].push_back(noteEvent(c, 0x40, 1));
+  Module& m = load();
+  ASSERT_EQ(m.loadState, LoadState::loaded);
+  ASSERT_EQ(m.channelCount, 16);
+  const PlayResult played = playSong(m, 1000);
+  EXPECT_TRUE(played.ended);
+  EXPECT_EQ(played.soundingChannels, 0xFFFF);
 }
 
 TEST_F(ReadS3m, InstrumentRecordAndDetectedSignedness) {

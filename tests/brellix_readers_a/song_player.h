@@ -15,8 +15,10 @@ namespace readers_a {
 struct PlayResult {
   bool started = false;
   bool ended = false;    // the song stopped at its end
-  bool looped = false;   // the song went back to an earlier order (its restart or a jump)
+  bool looped = false;   // the song went back to an earlier row (its restart or a jump)
   bool sound = false;    // some channel word of some block was not 0
+  std::uint16_t soundingChannels = 0;  // bit c - 1: channel c made sound
+  std::uint32_t rowsFetched = 0;
   std::uint32_t frames = 0;
   int highestOrder = 0;
 };
@@ -35,14 +37,17 @@ inline PlayResult playSong(const brellix::Module& module, std::uint32_t maxFrame
   if (!sequencer.beginSong(module, false)) return result;
   result.started = true;
   sequencer.setPlaying(true);
-  int lastOrder = 0;
+  int lastOrder = 0, lastRow = 0;
   for (; result.frames < maxFrames; ++result.frames) {
     const std::uint32_t rowsBefore = sequencer.rowsFetched();
     sequencer.frameStep();
     while (MixBlock* block = mixer.nextFullBlock()) {
-      for (std::uint16_t f = 0; f < block->frameCount && !result.sound; ++f) {
-        for (std::int16_t word : block->frames[f].words) result.sound = result.sound || word != 0;
+      for (std::uint16_t f = 0; f < block->frameCount; ++f) {
+        for (int c = 0; c < kMixChannels; ++c) {
+          if (block->frames[f].words[static_cast<std::size_t>(c)] != 0) result.soundingChannels |= static_cast<std::uint16_t>(1u << c);
+        }
       }
+      result.sound = result.soundingChannels != 0;
       block->busy = 0;
     }
     if (!sequencer.playing()) {
@@ -50,15 +55,17 @@ inline PlayResult playSong(const brellix::Module& module, std::uint32_t maxFrame
       break;
     }
     if (sequencer.rowsFetched() != rowsBefore) {
-      const int order = sequencer.playedOrder();
-      if (order < lastOrder) {
+      const int order = sequencer.playedOrder(), row = sequencer.playedRow();
+      if (order < lastOrder || (order == lastOrder && row <= lastRow)) {
         result.looped = true;
         break;
       }
       lastOrder = order;
+      lastRow = row;
       if (order > result.highestOrder) result.highestOrder = order;
     }
   }
+  result.rowsFetched = sequencer.rowsFetched();
   mixer.freeBlocks();
   return result;
 }
