@@ -61,17 +61,23 @@ struct Layout {
   std::size_t noteBytes() const { return mmd1 ? 4 : 3; }
 };
 
+// True when `count` bytes at `offset` lie inside the file (offsets computed from pointers in
+// 64 bits, so that no sum wraps around).
+bool inside(const ModuleStream& stream, std::uint64_t offset, std::uint64_t count) {
+  return offset <= stream.getSize() && count <= stream.getSize() - offset;
+}
+
 // Reads `count` bytes at `offset` only when they lie inside the file, so that a stray pointer
 // never leaves the stream in its failed state.
-bool readInside(ModuleStream& stream, std::uint32_t offset, std::uint8_t* bytes, std::uint32_t count) {
-  if (offset > stream.getSize() || count > stream.getSize() - offset) return false;
-  stream.seek(offset);
+bool readInside(ModuleStream& stream, std::uint64_t offset, std::uint8_t* bytes, std::uint32_t count) {
+  if (!inside(stream, offset, count)) return false;
+  stream.seek(static_cast<std::uint32_t>(offset));
   return stream.read(bytes, count) == count;
 }
 
 std::uint32_t pointerAt(ModuleStream& stream, std::uint32_t array, unsigned index) {
   std::array<std::uint8_t, 4> bytes{};
-  if (array == 0 || !readInside(stream, array + 4 * index, bytes.data(), 4)) return 0;
+  if (array == 0 || !readInside(stream, std::uint64_t{array} + 4u * index, bytes.data(), 4)) return 0;
   return *ByteReader(bytes).u32beAt(0);
 }
 
@@ -109,7 +115,7 @@ bool readSamples(Module& module, ModuleStream& stream, std::span<const std::uint
     std::array<std::uint8_t, kSampleHeadBytes> head{};
     if (readInside(stream, at, head.data(), kSampleHeadBytes)) {
       const ByteReader fields(head);
-      std::uint32_t length = *fields.u32beAt(0);
+      const std::uint32_t length = *fields.u32beAt(0);
       const auto type = static_cast<std::int16_t>(*fields.u16beAt(4));
       if (length > 0 && type >= 0) {
         const std::uint32_t dataAt = at + kSampleHeadBytes;
@@ -144,7 +150,7 @@ bool readSamples(Module& module, ModuleStream& stream, std::span<const std::uint
     }
     std::array<std::uint8_t, kInstrumentInfoBytes> name{};
     if (instrumentInfo != 0 &&
-        readInside(stream, instrumentInfo + kInstrumentInfoBytes * (i - 1), name.data(), kInstrumentInfoBytes) &&
+        readInside(stream, std::uint64_t{instrumentInfo} + kInstrumentInfoBytes * (i - 1), name.data(), kInstrumentInfoBytes) &&
         !sample->setName(fixedText(name, kInstrumentInfoBytes))) {
       module.loadState = LoadState::outOfMemory;
       return false;
@@ -172,12 +178,13 @@ void readBlocks(Module& module, ModuleStream& stream, const Layout& layout, unsi
     const unsigned keptTracks = std::min(tracks, kMaxChannels);
     const unsigned keptLines = std::min(lines, kMaxLines);
     const std::size_t lineBytes = tracks * layout.noteBytes();
-    notes.assign(keptLines * lineBytes, 0);
-    if (!readInside(stream, at + static_cast<std::uint32_t>(layout.blockHeaderBytes()), notes.data(),
-                    static_cast<std::uint32_t>(notes.size()))) {
+    const std::uint64_t notesAt = std::uint64_t{at} + layout.blockHeaderBytes();
+    if (!inside(stream, notesAt, std::uint64_t{keptLines} * lineBytes)) {
       module.loadState = LoadState::streamFailed;
       return;
     }
+    notes.assign(keptLines * lineBytes, 0);
+    readInside(stream, notesAt, notes.data(), static_cast<std::uint32_t>(notes.size()));
     module.channelCount = std::max<std::uint8_t>(module.channelCount, static_cast<std::uint8_t>(keptTracks));
     Pattern* pattern = module.patternAt(static_cast<std::uint16_t>(p));
     if (!pattern) {
