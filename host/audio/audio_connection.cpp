@@ -1,11 +1,15 @@
 // Choice of the audio destination from the machine's settings.
 #include "host/audio/audio_connection.h"
 
+#include <algorithm>
+
+#include "pc/sound/sound_timeline.h"
+
 namespace host {
 
 std::unique_ptr<AudioConnection> AudioConnection::connect(pc::Machine& machine, std::string* error) {
   pc::SoundOutput* output = machine.find<pc::SoundOutput>();
-  std::unique_ptr<AudioConnection> connection(new AudioConnection(output));
+  std::unique_ptr<AudioConnection> connection(new AudioConnection(machine, output));
   if (!output) return connection;
   const std::string& sound = machine.settings().sound;
   const bool realtime = machine.settings().clock == pc::ClockMode::realtime;
@@ -30,6 +34,9 @@ std::unique_ptr<AudioConnection> AudioConnection::connect(pc::Machine& machine, 
 AudioConnection::~AudioConnection() {
   if (!output_) return;
   if (destination_ != Destination::nowhere) output_->flush();
+  if (wav_) {
+    if (auto* timeline = machine_.find<pc::SoundTimeline>()) wav_->truncate(output_->framesBefore(timeline->soundEnd()) + 1);
+  }
   output_->attach(nullptr);
   if (wav_) wav_->close();
 }

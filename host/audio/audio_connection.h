@@ -19,7 +19,9 @@ class AudioConnection {
   // Attaches to the machine's sound output (installed with the sound hardware). A WAV file
   // that cannot be created leaves the machine playing nowhere and `error` telling why.
   static std::unique_ptr<AudioConnection> connect(pc::Machine& machine, std::string* error);
-  // Renders what is left and detaches; a WAV file is completed.
+  // Renders what is left and detaches. A WAV file is completed and ends where the sound ended
+  // (SoundTimeline::soundEnd): the wait for a key after the music (the unattended Esc comes
+  // after two seconds of silence) and the click of switching off are not part of the recording.
   ~AudioConnection();
   AudioConnection(const AudioConnection&) = delete;
   AudioConnection& operator=(const AudioConnection&) = delete;
@@ -32,8 +34,9 @@ class AudioConnection {
   void switchedOff();
 
  private:
-  explicit AudioConnection(pc::SoundOutput* output) : output_(output) {}
+  AudioConnection(pc::Machine& machine, pc::SoundOutput* output) : machine_(machine), output_(output) {}
 
+  pc::Machine& machine_;
   pc::SoundOutput* output_;
   Destination destination_ = Destination::nowhere;
   std::unique_ptr<SdlAudioSink> device_;

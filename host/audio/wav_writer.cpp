@@ -1,6 +1,8 @@
 // RIFF/WAVE output of 16-bit stereo frames.
 #include "host/audio/wav_writer.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -73,6 +75,15 @@ void WavWriter::write(std::span<const pc::StereoFrame> frames) {
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
   frames_ += count;
   if (frames_ - framesAtLastHeader_ >= kHeaderRefreshFrames) writeHeader();
+}
+
+void WavWriter::truncate(std::uint64_t frames) {
+  if (!file_ || frames >= frames_) return;
+  std::fflush(file_);
+  if (::ftruncate(::fileno(file_), static_cast<off_t>(kHeaderBytes + frames * kBytesPerFrame)) != 0) failed_ = true;
+  std::fseek(file_, 0, SEEK_END);
+  frames_ = frames;
+  writeHeader();
 }
 
 void WavWriter::close() {

@@ -24,6 +24,8 @@ class WavWriter final : public pc::AudioSink {
 
   std::uint32_t rateHz() const override { return rate_; }
   void write(std::span<const pc::StereoFrame> frames) override;
+  // Keeps only the first `frames` frames written so far.
+  void truncate(std::uint64_t frames);
   // Completes the header and closes the file; later writes are dropped.
   void close();
   std::uint64_t framesWritten() const { return frames_; }

@@ -69,14 +69,11 @@ Ticks BoxRenderer::sampleStart(std::uint64_t index) const {
   return static_cast<Ticks>(whole) * kTicksPerSecond + static_cast<Ticks>(part) * kTicksPerSecond / rate_;
 }
 
-void BoxRenderer::startAt(Ticks when) {
-  if (when <= 0) {
-    next_ = 0;
-    return;
-  }
+std::uint64_t BoxRenderer::indexAt(Ticks when) const {
+  if (when <= 0) return 0;
   const auto seconds = static_cast<std::uint64_t>(when / kTicksPerSecond);
   const auto rest = static_cast<std::uint64_t>(when % kTicksPerSecond);
-  next_ = seconds * rate_ + (rest * rate_ + kTicksPerSecond - 1) / kTicksPerSecond;
+  return seconds * rate_ + (rest * rate_ + kTicksPerSecond - 1) / kTicksPerSecond;
 }
 
 void BoxRenderer::render(SoundTimeline& timeline, Ticks until, std::vector<StereoFrame>& out) {

@@ -23,8 +23,11 @@ class BoxRenderer {
   // Output sample `index` covers [sampleStart(index), sampleStart(index + 1)); sample 0 starts
   // at virtual time 0, so every sample boundary is an exact function of the rate.
   Ticks sampleStart(std::uint64_t index) const;
-  // Begins with the first output sample that starts at or after `when`.
-  void startAt(Ticks when);
+  // The first output sample that starts at or after `when`.
+  std::uint64_t indexAt(Ticks when) const;
+  // Begins with that sample.
+  void startAt(Ticks when) { next_ = indexAt(when); }
+  std::uint64_t nextIndex() const { return next_; }
   Ticks renderedUntil() const { return sampleStart(next_); }
 
   // Appends every output sample that ends at or before `until` and is not rendered yet, and

@@ -1,6 +1,8 @@
 // Periodic rendering of the sound timeline into the attached sink.
 #include "pc/sound/sound_output.h"
 
+#include <algorithm>
+
 namespace pc {
 
 SoundOutput::SoundOutput(Machine& machine, SoundTimeline& timeline)
@@ -18,7 +20,14 @@ void SoundOutput::attach(AudioSink* sink) {
   if (sink_) {
     renderer_ = std::make_unique<BoxRenderer>(sink_->rateHz());
     renderer_->startAt(machine_.now());
+    firstIndex_ = renderer_->nextIndex();
   }
+}
+
+std::uint64_t SoundOutput::framesBefore(Ticks when) const {
+  if (!renderer_) return 0;
+  const std::uint64_t index = std::min(renderer_->indexAt(when), renderer_->nextIndex());
+  return index > firstIndex_ ? index - firstIndex_ : 0;
 }
 
 void SoundOutput::flush() { renderNow(); }

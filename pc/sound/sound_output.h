@@ -29,6 +29,8 @@ class SoundOutput final : public Component {
   AudioSink* sink() const { return sink_; }
   // Renders everything up to the current virtual time into the sink.
   void flush();
+  // How many of the frames handed to the sink since it was attached start before `when`.
+  std::uint64_t framesBefore(Ticks when) const;
 
  private:
   void renderNow();
@@ -37,6 +39,7 @@ class SoundOutput final : public Component {
   SoundTimeline& timeline_;
   AudioSink* sink_ = nullptr;
   std::unique_ptr<BoxRenderer> renderer_;
+  std::uint64_t firstIndex_ = 0;
   std::vector<StereoFrame> frames_;
   Event tick_;
 };

@@ -16,7 +16,31 @@ void SoundTimeline::removeProducer(SoundProducer& producer) { std::erase(produce
 
 void SoundTimeline::setLevel(SoundSourceId source, Ticks when, std::int32_t level) {
   Source& s = sources_[source];
-  if (s.level.set(when, level) && s.options.changesAreActivity) machine_.noteOutputActivity();
+  if (s.level.set(when, level) && s.options.changesAreActivity) noteActivity(when);
+}
+
+void SoundTimeline::noteActivity(Ticks when) {
+  machine_.noteOutputActivity();
+  noteSound(when);
+}
+
+void SoundTimeline::noteFeed(Ticks when) {
+  if (when - lastFeed_ <= kStreamingGap) noteSound(when);
+  lastFeed_ = when;
+}
+
+void SoundTimeline::noteSound(Ticks when) {
+  if (when <= lastSound_) return;
+  if (when - lastSound_ > kQuietGap) {
+    endBeforeBurst_ = lastSound_;
+    burstStart_ = when;
+  }
+  lastSound_ = when;
+}
+
+Ticks SoundTimeline::soundEnd() const {
+  const bool switchOffBurst = lastSound_ - burstStart_ < kSwitchOffBurst && endBeforeBurst_ > 0;
+  return switchOffBurst ? endBeforeBurst_ : lastSound_;
 }
 
 void SoundTimeline::setGain(SoundSourceId source, Ticks when, std::int32_t left, std::int32_t right) {

@@ -64,6 +64,21 @@ class SoundTimeline final : public Component {
   void setGain(SoundSourceId source, Ticks when, std::int32_t left, std::int32_t right);
   std::int32_t level(SoundSourceId source) const { return sources_[source].level.last(); }
 
+  // What a listener hears changed (devices whose level changes are not all audible report
+  // this themselves); it is output activity for the machine.
+  void noteActivity(Ticks when);
+  // A device took a new sample, even one equal to the last. Samples that follow each other
+  // within kStreamingGap are a program streaming sound, silent or not.
+  static constexpr Ticks kStreamingGap = milliseconds(2);
+  void noteFeed(Ticks when);
+
+  // Where the sound ended: the last activity or streamed sample, leaving out a final short
+  // burst after a long silence (a program switching its output off after the music: the click
+  // of the speaker switch, a chip reset).
+  static constexpr Ticks kQuietGap = seconds(1);
+  static constexpr Ticks kSwitchOffBurst = milliseconds(50);
+  Ticks soundEnd() const;
+
   // Brings every producer up to `when`; call before reading the tracks or changing what a
   // producer depends on.
   void sync(Ticks when);
@@ -78,7 +93,13 @@ class SoundTimeline final : public Component {
   Machine& machine_;
   std::vector<Source> sources_;
   std::vector<SoundProducer*> producers_;
+  void noteSound(Ticks when);
+
   bool syncing_ = false;
+  Ticks lastFeed_ = -kStreamingGap - 1;
+  Ticks lastSound_ = 0;
+  Ticks burstStart_ = 0;
+  Ticks endBeforeBurst_ = 0;
 };
 
 }  // namespace pc

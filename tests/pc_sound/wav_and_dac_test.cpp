@@ -77,7 +77,9 @@ TEST(WavWriter, UnwritablePathIsReported) {
   EXPECT_NE(error.find("/nonexistent-dir/x.wav"), std::string::npos);
 }
 
-TEST(AudioConnection, WavSettingCapturesTheMachinesWholeRunAtTheHostRate) {
+// Runs a machine with its sound going to a WAV file; `program` drives it. Returns the file.
+template <class Program>
+std::vector<std::uint8_t> recordWav(Program program) {
   const auto path = tempFile("wav_run");
   Settings settings;
   settings.sound = "wav:" + path.string();
@@ -86,20 +88,41 @@ TEST(AudioConnection, WavSettingCapturesTheMachinesWholeRunAtTheHostRate) {
     Machine machine(settings);
     installSoundHardware(machine, IrqLine{});
     auto connection = host::AudioConnection::connect(machine, nullptr);
-    ASSERT_EQ(connection->destination(), host::AudioConnection::Destination::wav);
-    machine.advanceBy(milliseconds(500));
-    machine.out8(0x378, 0xC0);  // a step half-way through
-    machine.advanceBy(milliseconds(1500));
+    EXPECT_EQ(connection->destination(), host::AudioConnection::Destination::wav);
+    program(machine);
   }
-  auto b = readFile(path);
+  auto bytes = readFile(path);
   std::filesystem::remove(path);
+  return bytes;
+}
+
+TEST(AudioConnection, WavHoldsTheRunAtTheHostRateUpToTheLastStreamedSample) {
+  auto b = recordWav([](Machine& machine) {
+    machine.advanceBy(milliseconds(500));
+    machine.out8(0x378, 0xC0);  // a step half-way through the first second
+    while (machine.now() < seconds(1)) {
+      machine.advanceBy(milliseconds(1));
+      machine.out8(0x378, 0xC0);  // streamed, though the level stays
+    }
+    machine.advanceBy(seconds(2));  // waiting for a key: nothing streams
+  });
   ASSERT_GE(b.size(), 44u);
   const std::uint32_t frames = le32(b, 40) / 4;
   EXPECT_EQ(b.size(), 44u + frames * 4u);
-  EXPECT_NEAR(frames, 2 * 44100, 1);
-  const std::size_t step = 44 + 4 * (44100 / 2 + 10);
+  EXPECT_NEAR(frames, 44100, 50);  // the last write lands within a millisecond after 1 s
   EXPECT_EQ(static_cast<std::int16_t>(le16(b, 44)), 0);
-  EXPECT_EQ(static_cast<std::int16_t>(le16(b, step)), 64 * 256);
+  EXPECT_EQ(static_cast<std::int16_t>(le16(b, 44 + 4 * (44100 / 2 + 10))), 64 * 256);
+}
+
+TEST(AudioConnection, WithoutStreamingTheWavEndsAtTheLastChange) {
+  auto b = recordWav([](Machine& machine) {
+    machine.advanceBy(milliseconds(300));
+    machine.out8(0x378, 0x90);
+    machine.advanceBy(milliseconds(200));
+    machine.out8(0x378, 0x80);
+    machine.advanceBy(seconds(3));
+  });
+  EXPECT_NEAR(le32(b, 40) / 4, 44100 / 2, 2);
 }
 
 TEST(AudioConnection, NoneAndAutoInTheFastClockGoNowhere) {

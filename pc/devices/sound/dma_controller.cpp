@@ -61,6 +61,7 @@ std::optional<DmaController::Unit> DmaController::readFromMemory(int channel) {
   Unit unit;
   const std::uint32_t linear = nextLinearAddress(channel);
   unit.value = wordChannel(channel) ? machine_.memory().read16(linear) : machine_.memory().read8(linear);
+  if (observer_) observer_(channel, unit.value);
   advance(channel, unit);
   return unit;
 }

@@ -45,6 +45,9 @@ class DmaController final : public Component, public PortDevice {
   // Runs before every access to the controller's ports, so that a device pulling from a channel
   // can catch up to the present before the program reads a count or reprograms a channel.
   void setAccessHook(std::function<void()> hook) { accessHook_ = std::move(hook); }
+  // Sees every unit moved, in order (tests and tools: DMA moves no data through the port bus).
+  using TransferObserver = std::function<void(int channel, std::uint16_t value)>;
+  void setTransferObserver(TransferObserver observer) { observer_ = std::move(observer); }
 
   // Moves the next unit from memory to the device; empty while the channel is masked or the
   // controller is disabled. At the terminal count an auto-initialising channel reloads its base
@@ -92,6 +95,7 @@ class DmaController final : public Component, public PortDevice {
   std::array<Controller, 2> controllers_{};
   std::array<std::uint8_t, kPageCount> pages_{};
   std::function<void()> accessHook_;
+  TransferObserver observer_;
   PortClaim firstClaim_;
   PortClaim secondClaim_;
   PortClaim pageClaim_;

@@ -47,6 +47,7 @@ std::uint8_t Opl2::readPort(std::uint16_t port) {
 
 void Opl2::writePort(std::uint16_t port, std::uint8_t value) {
   if (port & 1) {
+    timeline_.noteFeed(machine_.now());
     write(address_, value);
   } else {
     address_ = value;
@@ -94,7 +95,7 @@ void Opl2::write(std::uint8_t index, std::uint8_t value) {
     if (on != wasOn) keyChange(index - 0xB0, on);
   }
   // What a listener hears changes with a voice's registers, not with its carrier wave.
-  if (index >= 0x20 && old != value && anyVoiceSounding()) machine_.noteOutputActivity();
+  if (index >= 0x20 && old != value && anyVoiceSounding()) timeline_.noteActivity(now);
 }
 
 void Opl2::keyChange(int channel, bool on) {

@@ -22,6 +22,7 @@ std::uint8_t ParallelDac::readPort(std::uint16_t port) {
 void ParallelDac::writePort(std::uint16_t port, std::uint8_t value) {
   if (port == kDataPort) {
     data_ = value;
+    timeline_.noteFeed(machine_.now());
     timeline_.setLevel(source_, machine_.now(), (static_cast<std::int32_t>(value) - 128) * 256);
   } else if (port == kControlPort) {
     control_ = value & 0x1F;

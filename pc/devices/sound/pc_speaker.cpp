@@ -23,7 +23,7 @@ void PcSpeaker::setCone(Ticks when, bool on) {
   if (on == coneOn_) return;
   const Ticks length = when - lastEdge_;
   Ticks& previous = coneOn_ ? lastOnLength_ : lastOffLength_;
-  if (length != previous) machine_.noteOutputActivity();
+  if (length != previous) timeline_.noteActivity(when);
   previous = length;
   coneOn_ = on;
   lastEdge_ = when;
@@ -42,6 +42,7 @@ void PcSpeaker::produceUntil(Ticks until) {
 
 void PcSpeaker::timerChanged(Ticks now) {
   produceUntil(now);
+  timeline_.noteFeed(now);
   setCone(now, (control_ & kSpeakerData) && timerOutput(now));
 }
 
@@ -58,7 +59,7 @@ void PcSpeaker::writePort(std::uint16_t, std::uint8_t value) {
   produceUntil(now);
   const std::uint8_t old = control_;
   control_ = value & 0x0F;
-  if ((old ^ control_) & (kTimerGate | kSpeakerData)) machine_.noteOutputActivity();
+  if ((old ^ control_) & (kTimerGate | kSpeakerData)) timeline_.noteActivity(now);
   setCone(now, (control_ & kSpeakerData) && timerOutput(now));
   if (timer_ && ((old ^ control_) & kTimerGate)) timer_->setGate((control_ & kTimerGate) != 0);
 }

@@ -409,6 +409,7 @@ void SoundBlasterDsp::raiseIrq(bool sixteenBit) {
 // --- Output stage
 
 void SoundBlasterDsp::emit(Ticks when, std::int32_t level, bool alternate) {
+  timeline_.noteFeed(when);
   if (alternate) {
     (nextIsRight_ ? dacRight_ : dacLeft_) = level;
     nextIsRight_ = !nextIsRight_;
