@@ -22,6 +22,7 @@
 #include "pc/settings.h"
 
 #include "pc/devices/keyboard_controller.h"
+#include "pc/devices/text_video.h"
 #include "pc/standard_pc.h"
 
 namespace host {
@@ -77,7 +78,11 @@ int runProgram(const std::string& programName, const std::vector<std::string>& w
 
   TerminalScreen::Options screenOptions{terminal.outputIsTerminal(), terminal.outputIsTerminal()};
   auto& screen = machine.add(std::make_unique<TerminalScreen>(machine, [&terminal](std::string_view bytes) { terminal.write(bytes); }, screenOptions));
-  dos.onProgramEnd([&screen] { screen.programEnded(); });
+  dos.onProgramEnd([&screen, &machine] {
+    // The next program that draws on the screen takes it over afresh.
+    screen.programEnded();
+    if (auto* video = machine.find<pc::TextVideo>()) video->releaseScreen();
+  });
 
   std::string audioError;
   std::unique_ptr<AudioConnection> audio = AudioConnection::connect(machine, &audioError);
