@@ -81,7 +81,8 @@ TEST_P(RealModuleConversion, FarLoadsInPeerPlayersWithTheSameOrders) {
     EXPECT_EQ(test::xmpOrders(far.string(), &output), module.orders) << output;
     checked = true;
   }
-  fs::remove(far);
+  std::error_code ignored;
+  fs::remove_all(far.parent_path(), ignored);
   if (!checked) GTEST_SKIP() << "neither openmpt123 nor xmp is installed";
 }
 
