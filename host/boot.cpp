@@ -76,7 +76,7 @@ int runProgram(const std::string& programName, const std::vector<std::string>& w
   machine.environment() = pc::processEnvironment();
   if (!machine.environment().count("COMSPEC")) machine.environment()["COMSPEC"] = defaultComspec();
 
-  TerminalScreen::Options screenOptions{terminal.outputIsTerminal(), terminal.outputIsTerminal()};
+  TerminalScreen::Options screenOptions{terminal.outputIsTerminal(), terminal.outputIsTerminal(), [&terminal] { return terminal.takeResized(); }};
   auto& screen = machine.add(std::make_unique<TerminalScreen>(machine, [&terminal](std::string_view bytes) { terminal.write(bytes); }, screenOptions));
   dos.onProgramEnd([&screen, &machine] {
     // The next program that draws on the screen takes it over afresh.

@@ -16,11 +16,19 @@ namespace {
 struct termios savedMode;
 volatile std::sig_atomic_t haveSavedMode = 0;
 volatile std::sig_atomic_t screenActive = 0;
+volatile std::sig_atomic_t resized = 0;
+
+void onWindowChange(int) { resized = 1; }
 }  // namespace
 
 Terminal::Terminal() {
   inputIsTerminal_ = ::isatty(STDIN_FILENO) == 1;
   outputIsTerminal_ = ::isatty(STDOUT_FILENO) == 1;
+  struct sigaction action {};
+  action.sa_handler = onWindowChange;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &action, &previousWinch_);
   if (!inputIsTerminal_) return;
   struct termios mode {};
   if (::tcgetattr(STDIN_FILENO, &mode) != 0) return;
@@ -38,6 +46,13 @@ Terminal::~Terminal() {
   screenActive = 0;
   if (raw_) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &savedMode);
   haveSavedMode = 0;
+  sigaction(SIGWINCH, &previousWinch_, nullptr);
+}
+
+bool Terminal::takeResized() {
+  if (!resized) return false;
+  resized = 0;
+  return true;
 }
 
 void Terminal::write(std::string_view bytes) {

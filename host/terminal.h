@@ -2,6 +2,7 @@
 // standard output, restored exactly as found, also from a signal handler in an emergency.
 #pragma once
 
+#include <csignal>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,9 @@ class Terminal {
   // The bytes typed so far, without waiting.
   std::string readAvailable();
 
+  // True once after the terminal window changed its size (the screen view draws everything).
+  bool takeResized();
+
   // The full-screen view is on: an emergency restore must leave it too.
   static void setScreenActive(bool active);
   // Restores the terminal from a signal handler (async-signal-safe).
@@ -35,6 +39,7 @@ class Terminal {
   bool inputIsTerminal_ = false;
   bool outputIsTerminal_ = false;
   bool raw_ = false;
+  struct sigaction previousWinch_ {};
 };
 
 }  // namespace host

@@ -107,7 +107,8 @@ pc::Ticks TerminalScreen::service(pc::Ticks) {
     auto now = std::chrono::steady_clock::now();
     if (now - lastDraw_ >= kFramePeriod) {
       lastDraw_ = now;
-      std::string frame = drawScreen(false);
+      bool everything = options_.resized && options_.resized();
+      std::string frame = (everything ? "\x1b[0m\x1b[2J" : "") + drawScreen(everything);
       if (!frame.empty()) sink_(frame);
     }
   }

@@ -18,9 +18,12 @@ namespace host {
 class TerminalScreen final : public pc::HostTextOutput, public HostService {
  public:
   using Sink = std::function<void(std::string_view)>;
+  // True when the host window was resized since the last call: everything is drawn again.
+  using ResizeCheck = std::function<bool()>;
   struct Options {
     bool colours = false;     // ANSI colours in the text stream
     bool fullScreen = false;  // the whole screen may be shown (standard output is a terminal)
+    ResizeCheck resized;
   };
 
   TerminalScreen(pc::Machine& machine, Sink sink, Options options);
