@@ -68,6 +68,7 @@ TEST_P(RealFiles, PlaysToItsEndWithSound) {
   const Module& m = load();
   ASSERT_EQ(m.loadState, LoadState::loaded);
   const PlayResult played = playSong(m, 50 * 60 * 20);
+  RecordProperty("frames", static_cast<int>(played.frames));  // 50 per second, up to the end or the loop
   EXPECT_TRUE(played.started);
   EXPECT_TRUE(played.ended || played.looped) << played.frames << " frames";
   EXPECT_TRUE(played.sound);
