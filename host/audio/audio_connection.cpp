@@ -33,7 +33,10 @@ std::unique_ptr<AudioConnection> AudioConnection::connect(pc::Machine& machine, 
 
 AudioConnection::~AudioConnection() {
   if (!output_) return;
-  if (destination_ != Destination::nowhere) output_->flush();
+  // The device stops at once: the program has ended (usually on a key), and what is still
+  // queued is the tail it was leaving behind.
+  if (device_) switchedOff();
+  if (destination_ == Destination::wav) output_->flush();
   if (wav_) {
     if (auto* timeline = machine_.find<pc::SoundTimeline>()) wav_->truncate(output_->framesBefore(timeline->soundEnd()) + 1);
   }

@@ -49,6 +49,9 @@ void SdlAudioSink::write(std::span<const pc::StereoFrame> frames) {
   while (queuedFrames() > limit) SDL_Delay(1);
 }
 
-void SdlAudioSink::silence() { SDL_ClearQueuedAudio(device_); }
+void SdlAudioSink::silence() {
+  SDL_PauseAudioDevice(device_, 1);
+  SDL_ClearQueuedAudio(device_);
+}
 
 }  // namespace host

@@ -29,7 +29,7 @@ class SdlAudioSink final : public pc::AudioSink {
   std::uint32_t rateHz() const override { return rate_; }
   void write(std::span<const pc::StereoFrame> frames) override;
   void setPacing(bool on) { pacing_ = on; }
-  // Drops what is queued (the machine was switched off: the sound stops at once).
+  // Stops playing and drops what is queued: the sound stops at once.
   void silence();
 
  private:
