@@ -117,16 +117,18 @@ void SoundBlasterProDevice::fill() {
   if (stereo) n /= 2;
 
   const std::uint32_t end = bufferStart_ + kBufferBytes;
-  pc::AddressSpace& memory = machine().memory();
+  std::uint8_t* buffer = machine().memory().data(bufferStart_);
   const MixFrame* frame = fetch().framePointer();
   for (std::uint32_t i = 0; i < n; ++i, ++frame) {
+    std::uint8_t* at = buffer + (writePosition_ - bufferStart_);
     if (stereo) {
       const StereoBytes pair = crossMixBytes(*frame);
-      memory.write8(writePosition_, pair.left);
-      memory.write8(writePosition_ + 1, pair.right);
+      at[0] = pair.left;
+      at[1] = pair.right;
       writePosition_ += 2;
     } else {
-      memory.write8(writePosition_++, monoByte(*frame));
+      at[0] = monoByte(*frame);
+      ++writePosition_;
     }
     if (writePosition_ >= end) writePosition_ -= kBufferBytes;
   }

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -67,12 +68,16 @@ void WavWriter::write(std::span<const pc::StereoFrame> frames) {
   if (!file_ || failed_) return;
   std::size_t count = frames.size();
   if (frames_ + count > kMaxFrames) count = static_cast<std::size_t>(kMaxFrames - frames_);
-  std::vector<std::uint8_t> bytes(count * kBytesPerFrame);
-  for (std::size_t i = 0; i < count; ++i) {
-    put16(&bytes[i * 4], static_cast<std::uint16_t>(frames[i].left));
-    put16(&bytes[i * 4 + 2], static_cast<std::uint16_t>(frames[i].right));
+  if constexpr (std::endian::native == std::endian::little && sizeof(pc::StereoFrame) == kBytesPerFrame) {
+    if (std::fwrite(frames.data(), kBytesPerFrame, count, file_) != count) failed_ = true;
+  } else {
+    std::vector<std::uint8_t> bytes(count * kBytesPerFrame);
+    for (std::size_t i = 0; i < count; ++i) {
+      put16(&bytes[i * 4], static_cast<std::uint16_t>(frames[i].left));
+      put16(&bytes[i * 4 + 2], static_cast<std::uint16_t>(frames[i].right));
+    }
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
   }
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
   frames_ += count;
   if (frames_ - framesAtLastHeader_ >= kHeaderRefreshFrames) writeHeader();
 }

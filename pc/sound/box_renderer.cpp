@@ -49,7 +49,6 @@ class GainWalker {
     while (i_ < changes_.size() && changes_[i_].time <= when) gain_ = changes_[i_++].level;
     return gain_;
   }
-  bool constant() const { return changes_.empty(); }
 
  private:
   std::span<const LevelChange> changes_;
@@ -76,13 +75,32 @@ std::uint64_t BoxRenderer::indexAt(Ticks when) const {
   return seconds * rate_ + (rest * rate_ + kTicksPerSecond - 1) / kTicksPerSecond;
 }
 
-void BoxRenderer::render(SoundTimeline& timeline, Ticks until, std::vector<StereoFrame>& out) {
-  std::size_t count = 0;
-  while (sampleStart(next_ + count + 1) <= until) ++count;
-  if (count == 0) return;
+std::uint64_t BoxRenderer::lastBoundAtOrBefore(Ticks when) const {
+  std::uint64_t index = indexAt(when);
+  if (sampleStart(index) > when) --index;
+  return index;
+}
 
+void BoxRenderer::render(SoundTimeline& timeline, Ticks until, std::vector<StereoFrame>& out) {
+  if (until < sampleStart(next_ + 1)) return;
+  const std::size_t count = static_cast<std::size_t>(lastBoundAtOrBefore(until) - next_);
+
+  // The boundaries step by the whole ticks of one sample, carrying the remainder exactly.
   bounds_.resize(count + 1);
-  for (std::size_t k = 0; k <= count; ++k) bounds_[k] = sampleStart(next_ + k);
+  const auto ticks = static_cast<std::uint64_t>(kTicksPerSecond);
+  const std::uint64_t step = ticks / rate_;
+  const std::uint64_t stepRemainder = ticks % rate_;
+  std::uint64_t remainder = ((next_ % rate_) * stepRemainder) % rate_;
+  Ticks bound = sampleStart(next_);
+  for (std::size_t k = 0; k <= count; ++k) {
+    bounds_[k] = bound;
+    bound += static_cast<Ticks>(step);
+    remainder += stepRemainder;
+    if (remainder >= rate_) {
+      remainder -= rate_;
+      ++bound;
+    }
+  }
   average_.resize(count);
   left_.assign(count, 0);
   right_.assign(count, 0);
@@ -100,7 +118,12 @@ void BoxRenderer::render(SoundTimeline& timeline, Ticks until, std::vector<Stere
 
 void BoxRenderer::addSource(SoundTimeline::Source& source, Coupling& coupling, std::size_t count) {
   const bool silent = source.level.pendingCount() == 0 && source.level.startLevel() == 0;
-  if (silent && !source.options.acCoupled) return;
+  // A coupled source is silent too once what it last did has died away.
+  const bool settled = coupling.input == 0 && std::abs(coupling.output) < 0.5;
+  if (silent && (!source.options.acCoupled || settled)) {
+    coupling.output = 0;
+    return;
+  }
   integrate(source.level, bounds_, count, average_);
 
   if (source.options.acCoupled) {
@@ -108,19 +131,21 @@ void BoxRenderer::addSource(SoundTimeline::Source& source, Coupling& coupling, s
       const double x = average_[k];
       coupling.output = x - coupling.input + couplingPole_ * coupling.output;
       coupling.input = x;
-      average_[k] = static_cast<std::int32_t>(std::lround(coupling.output));
+      average_[k] = static_cast<std::int32_t>(coupling.output + (coupling.output < 0 ? -0.5 : 0.5));
     }
   }
 
-  const bool toLeft = source.options.route != SoundRoute::right;
-  const bool toRight = source.options.route != SoundRoute::left;
-  GainWalker gainLeft(source.gainLeft);
-  GainWalker gainRight(source.gainRight);
-  for (std::size_t k = 0; k < count; ++k) {
-    const std::int64_t level = average_[k];
-    if (toLeft) left_[k] += level * gainLeft.at(bounds_[k]);
-    if (toRight) right_[k] += level * gainRight.at(bounds_[k]);
-  }
+  auto accumulate = [&](std::vector<std::int64_t>& side, const LevelTrack& gainTrack) {
+    if (gainTrack.pendingCount() == 0) {
+      const std::int64_t gain = gainTrack.startLevel();
+      for (std::size_t k = 0; k < count; ++k) side[k] += average_[k] * gain;
+      return;
+    }
+    GainWalker gain(gainTrack);
+    for (std::size_t k = 0; k < count; ++k) side[k] += average_[k] * gain.at(bounds_[k]);
+  };
+  if (source.options.route != SoundRoute::right) accumulate(left_, source.gainLeft);
+  if (source.options.route != SoundRoute::left) accumulate(right_, source.gainRight);
 }
 
 }  // namespace pc

@@ -41,6 +41,7 @@ class BoxRenderer {
   };
 
   void addSource(SoundTimeline::Source& source, Coupling& coupling, std::size_t count);
+  std::uint64_t lastBoundAtOrBefore(Ticks when) const;
 
   std::uint32_t rate_;
   std::uint64_t next_ = 0;

@@ -14,30 +14,6 @@ void SoundTimeline::addProducer(SoundProducer& producer) { producers_.push_back(
 
 void SoundTimeline::removeProducer(SoundProducer& producer) { std::erase(producers_, &producer); }
 
-void SoundTimeline::setLevel(SoundSourceId source, Ticks when, std::int32_t level) {
-  Source& s = sources_[source];
-  if (s.level.set(when, level) && s.options.changesAreActivity) noteActivity(when);
-}
-
-void SoundTimeline::noteActivity(Ticks when) {
-  machine_.noteOutputActivity();
-  noteSound(when);
-}
-
-void SoundTimeline::noteFeed(Ticks when) {
-  if (when - lastFeed_ <= kStreamingGap) noteSound(when);
-  lastFeed_ = when;
-}
-
-void SoundTimeline::noteSound(Ticks when) {
-  if (when <= lastSound_) return;
-  if (when - lastSound_ > kQuietGap) {
-    endBeforeBurst_ = lastSound_;
-    burstStart_ = when;
-  }
-  lastSound_ = when;
-}
-
 Ticks SoundTimeline::soundEnd() const {
   const bool switchOffBurst = lastSound_ - burstStart_ < kSwitchOffBurst && endBeforeBurst_ > 0;
   return switchOffBurst ? endBeforeBurst_ : lastSound_;

@@ -59,18 +59,27 @@ class SoundTimeline final : public Component {
   void removeProducer(SoundProducer& producer);
 
   // The source's level from `when` on. A change of level is output activity (see the options).
-  void setLevel(SoundSourceId source, Ticks when, std::int32_t level);
+  void setLevel(SoundSourceId source, Ticks when, std::int32_t level) {
+    Source& s = sources_[source];
+    if (s.level.set(when, level) && s.options.changesAreActivity) noteActivity(when);
+  }
   // The mixer gains applied to the source from `when` on (fixed point, kUnityGain = 1.0).
   void setGain(SoundSourceId source, Ticks when, std::int32_t left, std::int32_t right);
   std::int32_t level(SoundSourceId source) const { return sources_[source].level.last(); }
 
   // What a listener hears changed (devices whose level changes are not all audible report
   // this themselves); it is output activity for the machine.
-  void noteActivity(Ticks when);
+  void noteActivity(Ticks when) {
+    machine_.noteOutputActivity();
+    noteSound(when);
+  }
   // A device took a new sample, even one equal to the last. Samples that follow each other
   // within kStreamingGap are a program streaming sound, silent or not.
   static constexpr Ticks kStreamingGap = milliseconds(2);
-  void noteFeed(Ticks when);
+  void noteFeed(Ticks when) {
+    if (when - lastFeed_ <= kStreamingGap) noteSound(when);
+    lastFeed_ = when;
+  }
 
   // Where the sound ended: the last activity or streamed sample, leaving out a final short
   // burst after a long silence (a program switching its output off after the music: the click
@@ -93,7 +102,14 @@ class SoundTimeline final : public Component {
   Machine& machine_;
   std::vector<Source> sources_;
   std::vector<SoundProducer*> producers_;
-  void noteSound(Ticks when);
+  void noteSound(Ticks when) {
+    if (when <= lastSound_) return;
+    if (when - lastSound_ > kQuietGap) {
+      endBeforeBurst_ = lastSound_;
+      burstStart_ = when;
+    }
+    lastSound_ = when;
+  }
 
   bool syncing_ = false;
   Ticks lastFeed_ = -kStreamingGap - 1;

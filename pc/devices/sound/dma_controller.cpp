@@ -66,6 +66,33 @@ std::optional<DmaController::Unit> DmaController::readFromMemory(int channel) {
   return unit;
 }
 
+std::size_t DmaController::readBytes(int channel, std::span<std::uint8_t> out) {
+  if (channel > 3 || !serving(channel)) return 0;
+  Channel& c = channels_[channel];
+  const std::uint32_t pageBase = std::uint32_t{page(channel)} << 16;
+  const bool decrement = (c.mode & kModeDecrement) != 0;
+  const pc::AddressSpace& memory = machine_.memory();
+  std::size_t moved = 0;
+  while (moved < out.size()) {
+    const std::uint8_t value = memory.read8(pageBase | c.currentAddress);
+    out[moved++] = value;
+    if (observer_) observer_(channel, value);
+    c.currentAddress = static_cast<std::uint16_t>(decrement ? c.currentAddress - 1 : c.currentAddress + 1);
+    const bool terminal = c.currentCount == 0;
+    c.currentCount = static_cast<std::uint16_t>(c.currentCount - 1);
+    if (!terminal) continue;
+    controllers_[0].status |= static_cast<std::uint8_t>(1u << channel);
+    if (c.mode & kModeAutoInit) {
+      c.currentAddress = c.baseAddress;
+      c.currentCount = c.baseCount;
+    } else {
+      c.masked = true;
+      break;
+    }
+  }
+  return moved;
+}
+
 bool DmaController::writeToMemory(int channel, std::uint16_t value) {
   if (!serving(channel)) return false;
   Unit unit;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 
 #include "pc/machine.h"
 #include "pc/port_bus.h"
@@ -53,6 +54,9 @@ class DmaController final : public Component, public PortDevice {
   // controller is disabled. At the terminal count an auto-initialising channel reloads its base
   // address and count, any other channel masks itself.
   std::optional<Unit> readFromMemory(int channel);
+  // The same for a run of bytes on a byte channel (0-3), as a device that streams takes them:
+  // stops early where the channel masks itself at its terminal count. Returns the bytes moved.
+  std::size_t readBytes(int channel, std::span<std::uint8_t> out);
   // Moves a unit from the device to memory (recording); false while the channel cannot serve.
   bool writeToMemory(int channel, std::uint16_t value);
 

@@ -347,6 +347,16 @@ void SoundBlasterDsp::startTransfer(const Transfer& shape, std::uint32_t units) 
   nextIsRight_ = false;
 }
 
+std::uint64_t SoundBlasterDsp::unitsDue(const Transfer& t, Ticks until) const {
+  // Estimate the last unit that is due, then settle it on the exact clock.
+  const double unitTicks = static_cast<double>(t.unitNumerator) * static_cast<double>(kTicksPerSecond) / static_cast<double>(t.unitDenominator);
+  auto last = static_cast<std::uint64_t>(std::max(0.0, static_cast<double>(until - t.clockBase) / unitTicks));
+  if (last < t.clockIndex) last = t.clockIndex;
+  while (unitTime(t, last + 1) <= until) ++last;
+  while (last > t.clockIndex && unitTime(t, last) > until) --last;
+  return std::min<std::uint64_t>(last - t.clockIndex + 1, t.remaining);
+}
+
 void SoundBlasterDsp::produceUntil(Ticks until) {
   Transfer& t = transfer_;
   while (t.active && !t.paused) {
@@ -355,28 +365,62 @@ void SoundBlasterDsp::produceUntil(Ticks until) {
       finishBlock();
       continue;
     }
-    const Ticks at = unitTime(t, t.clockIndex);
-    if (at > until) break;
-    std::int32_t level = 0;
-    if (!t.silence) {
-      auto unit = dma_.readFromMemory(t.words ? config_.dma16 : config_.dma8);
-      if (!unit) {
-        // The channel does not serve the request: the DSP waits for it.
-        t.clockBase = until;
-        t.clockIndex = 0;
-        break;
-      }
-      if (t.words) {
-        level = t.signedData ? signedWordLevel(unit->value) : unsignedWordLevel(unit->value);
-      } else {
-        level = t.signedData ? signedByteLevel(unit->value) : unsignedByteLevel(unit->value);
-      }
+    if (unitTime(t, t.clockIndex) > until) break;
+    const std::uint64_t due = unitsDue(t, until);
+    const std::uint64_t moved = t.words || t.silence ? produceUnit(t) : produceBytes(t, due);
+    if (moved == 0) {
+      // The channel does not serve the request: the DSP waits for it.
+      t.clockBase = until;
+      t.clockIndex = 0;
+      break;
     }
-    emit(at, level, t.stereo || (t.mixerStereo && stereoByMixer()));
-    ++t.clockIndex;
-    if (--t.remaining == 0) t.blockEnd = unitTime(t, t.clockIndex);
+    if (t.remaining == 0) t.blockEnd = unitTime(t, t.clockIndex);
   }
   scheduleBlockEnd();
+}
+
+std::uint64_t SoundBlasterDsp::produceUnit(Transfer& t) {
+  const Ticks at = unitTime(t, t.clockIndex);
+  std::int32_t level = 0;
+  if (!t.silence) {
+    auto unit = dma_.readFromMemory(t.words ? config_.dma16 : config_.dma8);
+    if (!unit) return 0;
+    if (t.words) {
+      level = t.signedData ? signedWordLevel(unit->value) : unsignedWordLevel(unit->value);
+    } else {
+      level = t.signedData ? signedByteLevel(unit->value) : unsignedByteLevel(unit->value);
+    }
+  }
+  emit(at, level, t.stereo || (t.mixerStereo && stereoByMixer()));
+  ++t.clockIndex;
+  --t.remaining;
+  return 1;
+}
+
+std::uint64_t SoundBlasterDsp::produceBytes(Transfer& t, std::uint64_t due) {
+  std::uint8_t bytes[512];
+  const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(due, sizeof bytes));
+  const std::size_t moved = dma_.readBytes(config_.dma8, std::span<std::uint8_t>(bytes, wanted));
+  if (moved == 0) return 0;
+  // Unit times step by the clock's whole ticks, carrying the remainder exactly.
+  const std::uint64_t scaled = t.unitNumerator * static_cast<std::uint64_t>(kTicksPerSecond);
+  const Ticks step = static_cast<Ticks>(scaled / t.unitDenominator);
+  const std::uint64_t stepRemainder = scaled % t.unitDenominator;
+  std::uint64_t remainder = (t.clockIndex % t.unitDenominator) * stepRemainder % t.unitDenominator;
+  Ticks at = unitTime(t, t.clockIndex);
+  const bool alternate = t.stereo || (t.mixerStereo && stereoByMixer());
+  for (std::size_t i = 0; i < moved; ++i) {
+    emit(at, t.signedData ? signedByteLevel(bytes[i]) : unsignedByteLevel(bytes[i]), alternate);
+    at += step;
+    remainder += stepRemainder;
+    if (remainder >= t.unitDenominator) {
+      remainder -= t.unitDenominator;
+      ++at;
+    }
+  }
+  t.clockIndex += moved;
+  t.remaining -= static_cast<std::uint32_t>(moved);
+  return moved;
 }
 
 void SoundBlasterDsp::finishBlock() {
@@ -410,13 +454,16 @@ void SoundBlasterDsp::raiseIrq(bool sixteenBit) {
 
 void SoundBlasterDsp::emit(Ticks when, std::int32_t level, bool alternate) {
   timeline_.noteFeed(when);
+  const bool audible = speakerOn_ || dsp4();
   if (alternate) {
-    (nextIsRight_ ? dacRight_ : dacLeft_) = level;
+    const bool right = nextIsRight_;
     nextIsRight_ = !nextIsRight_;
+    (right ? dacRight_ : dacLeft_) = level;
+    if (audible) timeline_.setLevel(right ? right_ : left_, when, level);
   } else {
     dacLeft_ = dacRight_ = level;
+    updateOutputs(when);
   }
-  updateOutputs(when);
 }
 
 void SoundBlasterDsp::updateOutputs(Ticks when) {

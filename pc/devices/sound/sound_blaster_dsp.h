@@ -92,6 +92,11 @@ class SoundBlasterDsp final : public Component, public PortDevice, public SoundP
   void startTransfer(const Transfer& shape, std::uint32_t units);
   void setUnitClock(Transfer& t) const;
   Ticks unitTime(const Transfer& t, std::uint64_t index) const;
+  // How many units of the block are due by `until`, from the next one on.
+  std::uint64_t unitsDue(const Transfer& t, Ticks until) const;
+  // Plays the next unit, or a run of due bytes; 0 when the DMA channel does not serve.
+  std::uint64_t produceUnit(Transfer& t);
+  std::uint64_t produceBytes(Transfer& t, std::uint64_t due);
   void rebaseClock(Ticks at);
   void finishBlock();
   void scheduleBlockEnd();
