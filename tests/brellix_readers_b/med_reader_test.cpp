@@ -312,3 +312,50 @@ TEST(MedReader, TrackVolumesBecomeTheChannelMasterVolumesOfPlayback) {
 
 }  // namespace
 }  // namespace brellix
+
+namespace brellix {
+namespace {
+
+// A block of 16 tracks and 300 lines plays its first 255 rows on 16 channels, then the next order.
+TEST(MedReader, WideLongBlockPlaysItsFirst255RowsOnSixteenChannels) {
+  MedFile file;
+  file.mmd1 = true;
+  MedBlock wide{.tracks = 16, .lines = 300};
+  for (unsigned t = 0; t < 16; ++t) putCell(wide, 0, t, mmd1Cell(13, 1, 0, 0));
+  file.blocks = {wide, MedBlock{.tracks = 1, .lines = 1}};
+  file.playSequence = {0, 1};
+  file.samples = {MedSample{.repeatLengthWords = 50, .data = std::vector<std::uint8_t>(100, 0x40)}};
+  FixtureModule fixture;
+  runReader(readMed, fixture.module, file.build());
+  ASSERT_EQ(fixture.module.loadState, LoadState::loaded);
+  fixture.module.restartOrder = 0;
+
+  std::uint16_t underruns = 0;
+  Mixer mixer{MixerLinks{[](std::uint16_t r) { return roundTimerRate(r); }, [] {}, &underruns,
+                         [](std::uint32_t size) { return std::malloc(size); }, [](void* p, std::uint32_t) { std::free(p); }}};
+  mixer.allocateBlocks();
+  mixer.resetRing();
+  mixer.setRate(12000);
+  mixer.refreshBlockGeometry();
+  Sequencer sequencer{mixer};
+  ASSERT_TRUE(sequencer.beginSong(fixture.module, false));
+  sequencer.setPlaying(true);
+  int lastRowOfFirstOrder = 0;
+  std::uint32_t loudColumns = 0;  // bit c: column c carried sound
+  for (int frame = 0; frame < 20000 && sequencer.playing(); ++frame) {
+    sequencer.frameStep();
+    if (sequencer.playedOrder() == 1) lastRowOfFirstOrder = sequencer.playedRow();
+    while (MixBlock* block = mixer.nextFullBlock()) {
+      for (std::size_t c = 0; c < kMixChannels; ++c)
+        if (block->frames[0].words[c] != 0) loudColumns |= 1u << c;
+      block->busy = 0;
+    }
+  }
+  EXPECT_FALSE(sequencer.playing());
+  EXPECT_EQ(lastRowOfFirstOrder, 255);
+  EXPECT_EQ(sequencer.rowsFetched(), 256u);
+  EXPECT_EQ(loudColumns, 0xFFFFu) << "all 16 channels sound";
+}
+
+}  // namespace
+}  // namespace brellix
