@@ -15,8 +15,10 @@ class TerminalKeyboard final : public HostService {
  public:
   static constexpr int kInterruptedExitCode = 130;
   static constexpr std::chrono::milliseconds kDoubleCtrlC{1000};
-  // How long a lone Esc byte waits for the rest of an escape sequence.
-  static constexpr std::chrono::milliseconds kEscapeWait{40};
+  // How long a lone Esc byte waits for the rest of an escape sequence. A terminal sends a
+  // sequence in one write, so its bytes arrive together; the wait only covers a slow link, and
+  // it is part of how long Esc takes to stop the music.
+  static constexpr std::chrono::milliseconds kEscapeWait{15};
 
   TerminalKeyboard(pc::Machine& machine, Terminal& terminal, ChordSender send)
       : machine_(machine), terminal_(terminal), send_(std::move(send)) {}

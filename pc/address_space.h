@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "pc/registers.h"
@@ -13,7 +16,11 @@ class AddressSpace {
  public:
   static constexpr std::uint32_t kSize = 0x110000;
 
-  AddressSpace() : bytes_(kSize, 0) {}
+  // calloc: a large zeroed block comes straight from the system's zero pages, so memory the
+  // machine never touches costs neither time nor resident memory.
+  AddressSpace() : bytes_(static_cast<std::uint8_t*>(std::calloc(kSize, 1))) {
+    if (!bytes_) throw std::bad_alloc();
+  }
 
   std::uint8_t read8(std::uint32_t linear) const { return bytes_[linear % kSize]; }
   void write8(std::uint32_t linear, std::uint8_t v) { bytes_[linear % kSize] = v; }
@@ -36,11 +43,14 @@ class AddressSpace {
   void write16(FarPtr p, std::uint16_t v) { write16(p.linear(), v); }
 
   // Direct access for devices that move blocks (DMA, video); `linear + length` must fit.
-  std::uint8_t* data(std::uint32_t linear) { return bytes_.data() + linear; }
-  const std::uint8_t* data(std::uint32_t linear) const { return bytes_.data() + linear; }
+  std::uint8_t* data(std::uint32_t linear) { return bytes_.get() + linear; }
+  const std::uint8_t* data(std::uint32_t linear) const { return bytes_.get() + linear; }
 
  private:
-  std::vector<std::uint8_t> bytes_;
+  struct Free {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<std::uint8_t[], Free> bytes_;
 };
 
 // BIOS data area addresses used by the firmware and programs.

@@ -22,8 +22,10 @@ class Player {
   // How long start waits for the device to take its first frame (a device that never does
   // must not hang the program).
   static constexpr pc::Ticks kStartWait = pc::milliseconds(500);
-  // The pause stop gives a running output to drain before the blocks are freed.
-  static constexpr pc::Ticks kDrainWait = pc::milliseconds(40);
+  // The pause stop gives a running periodic entry and the output a moment to drain before the
+  // blocks are freed (about what an empty loop of 50000 turns takes on a PC of the time). It
+  // is part of how long Esc takes to stop the music.
+  static constexpr pc::Ticks kDrainWait = pc::milliseconds(10);
 
   // Mix blocks come from `blocks`.
   Player(pc::Machine& machine, memory::MemoryPool& blocks);

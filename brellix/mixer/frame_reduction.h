@@ -61,39 +61,39 @@ inline std::uint8_t monoByte(const MixFrame& frame) {
   return outputByte(saturatingAdd(s.left, s.right));
 }
 
-// The mono bytes of `count` frames, as monoByte gives them one by one; four frames at a time
+// The mono bytes of `count` frames, as monoByte gives them one by one; eight frames at a time
 // where SSE2 is there.
 inline void monoBytes(const MixFrame* frames, std::size_t count, std::uint8_t* out) {
   std::size_t i = 0;
 #if defined(__SSE2__)
-  // One frame's words folded to the eight lanes of columns c and c + 8 (same side), paired
-  // so that one multiply-add by ones gives [left part, right part, left part, right part].
-  auto parts = [](const MixFrame& frame) {
+  // Columns c and c + 8 are on the same side, and so are c and c + 4: adding the halves leaves
+  // four words p0..p3 per frame with left = p0 + p3 and right = p1 + p2 (all sums wrap in 16
+  // bits, as the sides do).
+  auto folded = [](const MixFrame& frame) {
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame.words.data()));
     const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame.words.data() + 8));
-    __m128i folded = _mm_add_epi16(low, high);
-    folded = _mm_shufflelo_epi16(folded, _MM_SHUFFLE(2, 1, 3, 0));  // 0 3 1 2
-    folded = _mm_shufflehi_epi16(folded, _MM_SHUFFLE(2, 1, 3, 0));  // 4 7 5 6
-    return _mm_madd_epi16(folded, _mm_set1_epi16(1));
+    return _mm_add_epi16(low, high);
   };
-  // [left, right] of two frames as 32-bit sums, then each wrapped to 16 bits.
-  auto sidesOfTwo = [&parts](const MixFrame& a, const MixFrame& b) {
-    const __m128i pa = parts(a), pb = parts(b);
-    const __m128i sums = _mm_add_epi32(_mm_unpacklo_epi64(pa, pb), _mm_unpackhi_epi64(pa, pb));
-    return _mm_srai_epi32(_mm_slli_epi32(sums, 16), 16);
+  // [left, right, right, left] of frame a in the low half, of frame b in the high half.
+  auto sidesOfTwo = [&folded](const MixFrame& a, const MixFrame& b) {
+    const __m128i fa = folded(a), fb = folded(b);
+    const __m128i p = _mm_add_epi16(_mm_unpacklo_epi64(fa, fb), _mm_unpackhi_epi64(fa, fb));
+    const __m128i reversed = _mm_shufflehi_epi16(_mm_shufflelo_epi16(p, _MM_SHUFFLE(0, 1, 2, 3)), _MM_SHUFFLE(0, 1, 2, 3));
+    return _mm_add_epi16(p, reversed);
   };
-  for (; i + 4 <= count; i += 4) {
-    // Lanes left0 right0 left1 right1 ... as 16-bit words; the saturating add of each right
-    // onto its left lands in the even lanes.
-    const __m128i sides = _mm_packs_epi32(sidesOfTwo(frames[i], frames[i + 1]), sidesOfTwo(frames[i + 2], frames[i + 3]));
-    const __m128i mono = _mm_adds_epi16(sides, _mm_srli_epi32(sides, 16));
-    const __m128i highBytes = _mm_srai_epi32(_mm_slli_epi32(mono, 16), 24);
-    const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(highBytes, highBytes), _mm_setzero_si128());
-    const std::uint32_t four = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes)) ^ 0x80808080u;
-    out[i] = static_cast<std::uint8_t>(four);
-    out[i + 1] = static_cast<std::uint8_t>(four >> 8);
-    out[i + 2] = static_cast<std::uint8_t>(four >> 16);
-    out[i + 3] = static_cast<std::uint8_t>(four >> 24);
+  // The mono byte of four frames in the low byte of each 32-bit lane (0..255).
+  auto fourBytes = [&sidesOfTwo](const MixFrame* f) {
+    const __m128 ab = _mm_castsi128_ps(sidesOfTwo(f[0], f[1]));
+    const __m128 cd = _mm_castsi128_ps(sidesOfTwo(f[2], f[3]));
+    // [left, right] of the four frames, one pair per 32-bit lane.
+    const __m128i pairs = _mm_castps_si128(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i mono = _mm_adds_epi16(pairs, _mm_srli_epi32(pairs, 16));
+    return _mm_srli_epi32(_mm_slli_epi32(mono, 16), 24);
+  };
+  for (; i + 8 <= count; i += 8) {
+    const __m128i words = _mm_packs_epi32(fourBytes(frames + i), fourBytes(frames + i + 4));
+    const __m128i bytes = _mm_xor_si128(_mm_packus_epi16(words, words), _mm_set1_epi8(static_cast<char>(0x80)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), bytes);
   }
 #endif
   for (; i < count; ++i) out[i] = monoByte(frames[i]);

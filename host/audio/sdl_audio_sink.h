@@ -1,4 +1,4 @@
-// Plays the machine's sound on the host's sound device through SDL2. Frames are queued on the
+// Plays the machine's sound on the host's sound device through SDL2 (loaded on first use). Frames are queued on the
 // device; when pacing is on, a write waits while more than a small margin is queued, so the
 // device's demand sets how fast the machine runs.
 #pragma once
@@ -12,13 +12,18 @@
 
 namespace host {
 
+struct SdlLibrary;
+
 class SdlAudioSink final : public pc::AudioSink {
  public:
   static constexpr std::uint32_t kRateHz = 44100;
   // The most sound queued ahead of the device; the machine waits above it. This and the
   // device's own buffer are the delay between the machine and the loudspeaker.
   static constexpr std::uint32_t kQueueLimitMs = 40;
-  static constexpr std::uint16_t kDeviceBufferFrames = 512;
+  // How much the queue is let to shrink below the margin before the machine runs again; the
+  // longest the machine (and so its keyboard) waits at a time.
+  static constexpr std::uint32_t kRefillMs = 10;
+  static constexpr std::uint16_t kDeviceBufferFrames = 256;
 
   // Null (with `error` set) when no sound device can be opened.
   static std::unique_ptr<SdlAudioSink> open(std::string* error);
@@ -33,9 +38,10 @@ class SdlAudioSink final : public pc::AudioSink {
   void silence();
 
  private:
-  SdlAudioSink(std::uint32_t device, std::uint32_t rate) : device_(device), rate_(rate) {}
+  SdlAudioSink(const SdlLibrary& sdl, std::uint32_t device, std::uint32_t rate) : sdl_(sdl), device_(device), rate_(rate) {}
   std::uint32_t queuedFrames() const;
 
+  const SdlLibrary& sdl_;
   std::uint32_t device_;
   std::uint32_t rate_;
   bool pacing_ = true;

@@ -33,8 +33,9 @@ class TextVideo final : public Component, public PortDevice {
   static constexpr int kColumns = 80;
   static constexpr int kRows = 25;
   static constexpr std::uint8_t kBlank = 0x07;
-  // How often the shown page is compared with what firmware and console wrote.
-  static constexpr Ticks kWatchInterval = milliseconds(20);
+  // How often the shown page is compared with what firmware and console wrote: a program that
+  // writes to the screen directly is noticed within a twentieth of a second.
+  static constexpr Ticks kWatchInterval = milliseconds(50);
 
   // Starts in mode 3 (mode 7 on an MDA) with a cleared screen.
   explicit TextVideo(Machine& machine);

@@ -8,10 +8,12 @@ namespace pc {
 SoundOutput::SoundOutput(Machine& machine, SoundTimeline& timeline)
     : machine_(machine), timeline_(timeline), tick_(machine.events(), [this] {
         renderNow();
-        tick_.scheduleAt(machine_.now() + kRenderPeriod);
+        tick_.scheduleAt(machine_.now() + period());
       }) {
-  tick_.scheduleAt(machine.now() + kRenderPeriod);
+  tick_.scheduleAt(machine.now() + period());
 }
+
+Ticks SoundOutput::period() const { return sink_ ? kRenderPeriod : kDiscardPeriod; }
 
 void SoundOutput::attach(AudioSink* sink) {
   renderNow();
@@ -22,6 +24,7 @@ void SoundOutput::attach(AudioSink* sink) {
     renderer_->startAt(machine_.now());
     firstIndex_ = renderer_->nextIndex();
   }
+  tick_.scheduleAt(machine_.now() + period());
 }
 
 std::uint64_t SoundOutput::framesBefore(Ticks when) const {

@@ -18,6 +18,9 @@ class SoundOutput final : public Component {
   // Virtual time between two renders; short enough for a small audio queue, long enough to
   // cost nothing.
   static constexpr Ticks kRenderPeriod = milliseconds(5);
+  // With no sink nothing is rendered: the timeline is only emptied now and then, and lazy
+  // producers report their activity, so the period can be long.
+  static constexpr Ticks kDiscardPeriod = milliseconds(100);
 
   SoundOutput(Machine& machine, SoundTimeline& timeline);
   SoundOutput(const SoundOutput&) = delete;
@@ -34,6 +37,7 @@ class SoundOutput final : public Component {
 
  private:
   void renderNow();
+  Ticks period() const;
 
   Machine& machine_;
   SoundTimeline& timeline_;

@@ -65,7 +65,11 @@ TEST_F(KeyboardTest, WaitingReadAndKeyCheckLetVirtualTimeRun) {
   start = machine.now();
   std::uint32_t ticks = machine.memory().read32(bda::kTickCount);
   while (machine.now() - start < seconds(1)) ASSERT_FALSE(bios::keyPressed(machine));
-  EXPECT_NEAR(machine.memory().read32(bda::kTickCount) - ticks, 18, 1);
+  // One tick per 65536 timer counts of the time the loop took (it can overrun the second by
+  // the wait for one event).
+  const Ticks tickPeriod = 65536 * kTicksPerPitCount;
+  const auto elapsedTicks = static_cast<double>(machine.now() - start) / static_cast<double>(tickPeriod);
+  EXPECT_NEAR(machine.memory().read32(bda::kTickCount) - ticks, elapsedTicks, 1.0);
 }
 
 TEST_F(KeyboardTest, TranslatesKeysWithShiftStates) {
