@@ -3,6 +3,7 @@
 // sides meet does the arithmetic saturate.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -61,39 +62,56 @@ inline std::uint8_t monoByte(const MixFrame& frame) {
   return outputByte(saturatingAdd(s.left, s.right));
 }
 
+#if defined(__SSE2__)
+namespace simd {
+
+// Columns c and c + 8 are on the same side, and so are c and c + 4: adding the halves leaves
+// four words p0..p3 per frame with left = p0 + p3 and right = p1 + p2 (all sums wrap in 16
+// bits, as the sides do).
+inline __m128i folded(const MixFrame& frame) {
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame.words.data()));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame.words.data() + 8));
+  return _mm_add_epi16(low, high);
+}
+
+// [left, right, right, left] of frame a in the low half, of frame b in the high half.
+inline __m128i sidesOfTwo(const MixFrame& a, const MixFrame& b) {
+  const __m128i fa = folded(a), fb = folded(b);
+  const __m128i p = _mm_add_epi16(_mm_unpacklo_epi64(fa, fb), _mm_unpackhi_epi64(fa, fb));
+  const __m128i reversed = _mm_shufflehi_epi16(_mm_shufflelo_epi16(p, _MM_SHUFFLE(0, 1, 2, 3)), _MM_SHUFFLE(0, 1, 2, 3));
+  return _mm_add_epi16(p, reversed);
+}
+
+// The side sums of four frames: one [left, right] pair of words per 32-bit lane.
+inline __m128i sidePairsOfFour(const MixFrame* f) {
+  const __m128 ab = _mm_castsi128_ps(sidesOfTwo(f[0], f[1]));
+  const __m128 cd = _mm_castsi128_ps(sidesOfTwo(f[2], f[3]));
+  return _mm_castps_si128(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0)));
+}
+
+// Signed high bytes of 16 words as unsigned samples (128 = silence).
+inline __m128i outputBytes(__m128i a, __m128i b) {
+  return _mm_xor_si128(_mm_packs_epi16(_mm_srai_epi16(a, 8), _mm_srai_epi16(b, 8)), _mm_set1_epi8(static_cast<char>(0x80)));
+}
+
+}  // namespace simd
+#endif
+
 // The mono bytes of `count` frames, as monoByte gives them one by one; eight frames at a time
 // where SSE2 is there.
 inline void monoBytes(const MixFrame* frames, std::size_t count, std::uint8_t* out) {
   std::size_t i = 0;
 #if defined(__SSE2__)
-  // Columns c and c + 8 are on the same side, and so are c and c + 4: adding the halves leaves
-  // four words p0..p3 per frame with left = p0 + p3 and right = p1 + p2 (all sums wrap in 16
-  // bits, as the sides do).
-  auto folded = [](const MixFrame& frame) {
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame.words.data()));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame.words.data() + 8));
-    return _mm_add_epi16(low, high);
-  };
-  // [left, right, right, left] of frame a in the low half, of frame b in the high half.
-  auto sidesOfTwo = [&folded](const MixFrame& a, const MixFrame& b) {
-    const __m128i fa = folded(a), fb = folded(b);
-    const __m128i p = _mm_add_epi16(_mm_unpacklo_epi64(fa, fb), _mm_unpackhi_epi64(fa, fb));
-    const __m128i reversed = _mm_shufflehi_epi16(_mm_shufflelo_epi16(p, _MM_SHUFFLE(0, 1, 2, 3)), _MM_SHUFFLE(0, 1, 2, 3));
-    return _mm_add_epi16(p, reversed);
-  };
-  // The mono byte of four frames in the low byte of each 32-bit lane (0..255).
-  auto fourBytes = [&sidesOfTwo](const MixFrame* f) {
-    const __m128 ab = _mm_castsi128_ps(sidesOfTwo(f[0], f[1]));
-    const __m128 cd = _mm_castsi128_ps(sidesOfTwo(f[2], f[3]));
-    // [left, right] of the four frames, one pair per 32-bit lane.
-    const __m128i pairs = _mm_castps_si128(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0)));
+  // The saturated sum of each pair lands in the low word of its lane; the high words are
+  // dropped by shifting each lane's low word up and back with sign.
+  auto monoWords = [](const MixFrame* f) {
+    const __m128i pairs = simd::sidePairsOfFour(f);
     const __m128i mono = _mm_adds_epi16(pairs, _mm_srli_epi32(pairs, 16));
-    return _mm_srli_epi32(_mm_slli_epi32(mono, 16), 24);
+    return _mm_srai_epi32(_mm_slli_epi32(mono, 16), 16);
   };
   for (; i + 8 <= count; i += 8) {
-    const __m128i words = _mm_packs_epi32(fourBytes(frames + i), fourBytes(frames + i + 4));
-    const __m128i bytes = _mm_xor_si128(_mm_packus_epi16(words, words), _mm_set1_epi8(static_cast<char>(0x80)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), bytes);
+    const __m128i words = _mm_packs_epi32(monoWords(frames + i), monoWords(frames + i + 4));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), simd::outputBytes(words, words));
   }
 #endif
   for (; i < count; ++i) out[i] = monoByte(frames[i]);
@@ -111,6 +129,30 @@ inline StereoBytes crossMixBytes(const MixFrame& frame) {
   std::int16_t both = static_cast<std::int16_t>(static_cast<std::uint16_t>(left2 + right2));
   std::int16_t shared = saturatingAdd(static_cast<std::int16_t>(both >> 1), both);
   return StereoBytes{outputByte(saturatingAdd(left2, shared)), outputByte(saturatingAdd(right2, shared))};
+}
+
+// The cross-mixed pairs of `count` frames as left, right bytes (2 × count of them), as
+// crossMixBytes gives them one by one; eight frames at a time where SSE2 is there.
+inline void crossMixBytes(const MixFrame* frames, std::size_t count, std::uint8_t* out) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  auto pairWords = [](const MixFrame* f) {
+    const __m128i halves = _mm_srai_epi16(simd::sidePairsOfFour(f), 1);  // [left2, right2]
+    const __m128i swapped = _mm_shufflehi_epi16(_mm_shufflelo_epi16(halves, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+    const __m128i both = _mm_add_epi16(halves, swapped);
+    const __m128i shared = _mm_adds_epi16(_mm_srai_epi16(both, 1), both);
+    return _mm_adds_epi16(halves, shared);
+  };
+  for (; i + 8 <= count; i += 8) {
+    const __m128i bytes = simd::outputBytes(pairWords(frames + i), pairWords(frames + i + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), bytes);
+  }
+#endif
+  for (; i < count; ++i) {
+    const StereoBytes pair = crossMixBytes(frames[i]);
+    out[2 * i] = pair.left;
+    out[2 * i + 1] = pair.right;
+  }
 }
 
 }  // namespace brellix

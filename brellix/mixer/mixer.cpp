@@ -83,6 +83,7 @@ bool Mixer::allocateBlocks() {
     b = MixBlock{};
     b.frames = static_cast<MixFrame*>(memory);
   }
+  for (auto& columns : zeroFrames_) columns.fill(kMaxFramesPerBlock);
   return true;
 }
 
@@ -91,6 +92,7 @@ void Mixer::freeBlocks() {
     if (b.frames && links_.free) links_.free(b.frames, kMixBlockBytes);
     b = MixBlock{};
   }
+  for (auto& columns : zeroFrames_) columns.fill(0);
 }
 
 void Mixer::resetRing() {
@@ -108,7 +110,11 @@ bool Mixer::produceBlock(std::uint8_t channelCount) {
   ringFull_ = false;
   std::span<MixFrame> frames(b.frames, framesPerBlock_);
   int channels = channelCount > kMixChannels ? kMixChannels : channelCount;
-  for (int c = 1; c <= channels; ++c) mixVoice(voices_[index(c)], frames, c - 1);
+  auto& zeroFrames = zeroFrames_[static_cast<std::size_t>(producer_)];
+  for (int c = 1; c <= channels; ++c) {
+    std::uint16_t& zero = zeroFrames[static_cast<std::size_t>(c - 1)];
+    zero = static_cast<std::uint16_t>(mixVoice(voices_[index(c)], frames, c - 1, zero));
+  }
   b.frameCount = framesPerBlock_;
   b.rateHz = blockRateHz_;
   b.wordsPerFrame = kMixChannels;

@@ -99,6 +99,9 @@ class Mixer : public BlockSource {
   std::array<std::uint8_t, kMixChannels> channelEnable_{};
   std::array<Voice, kMixChannels> voices_{};
   std::array<MixBlock, kRingSize> blocks_{};
+  // Per block and column, how many leading frames are known to hold zero: a silent channel
+  // leaves its column alone instead of clearing it again for every block.
+  std::array<std::array<std::uint16_t, kMixChannels>, kRingSize> zeroFrames_{};
   int producer_ = 0;
   int consumer_ = 0;
   bool ringFull_ = false;

@@ -37,12 +37,12 @@ void startVoice(Voice& voice, const VoiceSource* source) {
   voice.dataBytes = source->data ? static_cast<std::uint16_t>(std::min(source->length, Voice::kMaxBlockBytes)) : 0;
 }
 
-void mixVoice(Voice& voice, std::span<MixFrame> frames, int column) {
+std::size_t mixVoice(Voice& voice, std::span<MixFrame> frames, int column, std::size_t knownZero) {
   const std::size_t c = static_cast<std::size_t>(column);
   const std::size_t n = frames.size();
   if (!voice.enabled() || voice.ended() || voice.level == 0) {
-    for (MixFrame& frame : frames) frame.words[c] = 0;
-    return;
+    for (std::size_t i = knownZero; i < n; ++i) frames[i].words[c] = 0;
+    return std::max(knownZero, n);
   }
   // Position and step as 16.8 fixed point in one word: a carry out of the 24 bits is the
   // position's carry out of 16 bits, and since the boundary lies below 2^24 one comparison
@@ -78,7 +78,7 @@ void mixVoice(Voice& voice, std::span<MixFrame> frames, int column) {
       if (!looped) {
         voice.flags |= Voice::kEnded;
         for (; i < n; ++i) frames[i].words[c] = 0;
-        return;
+        return 0;
       }
       // Once per frame, however far the step went past the loop end (16-bit wrap).
       const std::uint32_t position = ((pos >> 8) & 0xFFFF) - loopLength;
@@ -87,6 +87,7 @@ void mixVoice(Voice& voice, std::span<MixFrame> frames, int column) {
   }
   voice.position = static_cast<std::uint16_t>(pos >> 8);
   voice.fraction = static_cast<std::uint8_t>(pos & 0xFF);
+  return 0;
 }
 
 }  // namespace brellix

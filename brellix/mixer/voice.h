@@ -46,7 +46,10 @@ void startVoice(Voice& voice, const VoiceSource* source);
 
 // Mixes `frames.size()` frames of the voice into column `column`: exact zeros for a disabled,
 // ended or silent voice; an unlooped end inside the block silences the frames after it.
-void mixVoice(Voice& voice, std::span<MixFrame> frames, int column);
+// `knownZero` leading frames of the column are zero already (they are not written again);
+// returns how many leading frames are zero afterwards: all of them when the voice was silent,
+// none once it has played.
+std::size_t mixVoice(Voice& voice, std::span<MixFrame> frames, int column, std::size_t knownZero = 0);
 
 // Level from the channel's master volume and volume, shared out over the channel count.
 constexpr std::uint8_t voiceLevel(std::uint8_t masterVolume, std::uint8_t volume, std::uint8_t channelCount) {

@@ -2,6 +2,8 @@
 // and the stop handshake.
 #include "brellix/output/sound_blaster_pro_device.h"
 
+#include <algorithm>
+
 #include <string>
 
 #include "brellix/mixer/frame_reduction.h"
@@ -116,20 +118,21 @@ void SoundBlasterProDevice::fill() {
   std::uint32_t n = (free == 0 || free >= bytes) ? bytes : free;
   if (stereo) n /= 2;
 
+  // The frames go into the ring in runs up to its end.
   const std::uint32_t end = bufferStart_ + kBufferBytes;
+  const std::uint32_t bytesPerFrame = stereo ? 2 : 1;
   std::uint8_t* buffer = machine().memory().data(bufferStart_);
   const MixFrame* frame = fetch().framePointer();
-  for (std::uint32_t i = 0; i < n; ++i, ++frame) {
+  while (n > 0) {
+    // A stereo pair that straddles the end (after a switch from mono left the position odd)
+    // goes in whole, as one frame.
+    const std::uint32_t run = std::max(1u, std::min(n, (end - writePosition_) / bytesPerFrame));
     std::uint8_t* at = buffer + (writePosition_ - bufferStart_);
-    if (stereo) {
-      const StereoBytes pair = crossMixBytes(*frame);
-      at[0] = pair.left;
-      at[1] = pair.right;
-      writePosition_ += 2;
-    } else {
-      at[0] = monoByte(*frame);
-      ++writePosition_;
-    }
+    if (stereo) crossMixBytes(frame, run, at);
+    else monoBytes(frame, run, at);
+    frame += run;
+    n -= run;
+    writePosition_ += run * bytesPerFrame;
     if (writePosition_ >= end) writePosition_ -= kBufferBytes;
   }
 }

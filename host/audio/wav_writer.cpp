@@ -13,6 +13,7 @@ namespace host {
 namespace {
 
 constexpr std::uint32_t kBytesPerFrame = 4;
+constexpr std::size_t kWriteBufferBytes = 256 * 1024;
 // The data chunk's size is a 32-bit field: stop before it would overflow.
 constexpr std::uint64_t kMaxFrames = (0xFFFFFFFFull - WavWriter::kHeaderBytes) / kBytesPerFrame;
 // Rewrite the header every so many frames, so that a file cut short by a crash stays playable.
@@ -38,6 +39,10 @@ std::unique_ptr<WavWriter> WavWriter::create(const std::string& path, std::uint3
   std::unique_ptr<WavWriter> writer(new WavWriter(file, rateHz));
   writer->writeHeader();
   return writer;
+}
+
+WavWriter::WavWriter(std::FILE* file, std::uint32_t rate) : buffer_(kWriteBufferBytes), file_(file), rate_(rate) {
+  std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
 }
 
 WavWriter::~WavWriter() { close(); }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pc/sound/audio_sink.h"
 
@@ -32,9 +33,12 @@ class WavWriter final : public pc::AudioSink {
   bool failed() const { return failed_; }
 
  private:
-  WavWriter(std::FILE* file, std::uint32_t rate) : file_(file), rate_(rate) {}
+  WavWriter(std::FILE* file, std::uint32_t rate);
   void writeHeader();
 
+  // The file's stdio buffer: large, so that the host sees a write per second of sound rather
+  // than one per page. Declared first, so that it outlives the file it serves.
+  std::vector<char> buffer_;
   std::FILE* file_;
   std::uint32_t rate_;
   std::uint64_t frames_ = 0;

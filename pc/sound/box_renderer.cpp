@@ -5,6 +5,10 @@
 #include <cmath>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pc {
 
 namespace {
@@ -16,28 +20,48 @@ std::int16_t clampSample(std::int64_t value) {
   return static_cast<std::int16_t>(std::clamp<std::int64_t>(value, -32768, 32767));
 }
 
-// Integrates `track` over the samples between consecutive `bounds` into `average`.
-void integrate(const LevelTrack& track, const std::vector<Ticks>& bounds, std::size_t count, std::vector<std::int32_t>& average) {
-  auto changes = track.pending();
-  std::size_t i = 0;
+// To the nearest integer (ties to even), in one instruction where SSE2 is there.
+std::int32_t nearest(double value) {
+#if defined(__SSE2__)
+  return _mm_cvtsd_si32(_mm_set_sd(value));
+#else
+  return static_cast<std::int32_t>(std::lrint(value));
+#endif
+}
+
+// Integrates `track` over the samples between consecutive `bounds` into `average`; every
+// sample lasts `shortDuration` ticks or one more.
+void integrate(const LevelTrack& track, const std::vector<Ticks>& bounds, std::size_t count, Ticks shortDuration,
+               std::vector<std::int32_t>& average) {
+  const std::span<const LevelChange> changes = track.pending();
+  const double shortReciprocal = 1.0 / static_cast<double>(shortDuration);
+  const double longReciprocal = 1.0 / static_cast<double>(shortDuration + 1);
+  const Ticks* bound = bounds.data();
+  std::int32_t* out = average.data();
+  const LevelChange* change = changes.data();
+  const LevelChange* const changesEnd = change + changes.size();
+  Ticks nextChange = change < changesEnd ? change->time : kNever;
   std::int64_t level = track.startLevel();
   for (std::size_t k = 0; k < count; ++k) {
-    Ticks t = bounds[k];
-    const Ticks end = bounds[k + 1];
-    if (i >= changes.size() || changes[i].time >= end) {
-      average[k] = static_cast<std::int32_t>(level);
+    const Ticks end = bound[k + 1];
+    if (nextChange >= end) {
+      out[k] = static_cast<std::int32_t>(level);
       continue;
     }
+    Ticks t = bound[k];
     std::int64_t sum = 0;
-    while (i < changes.size() && changes[i].time < end) {
-      const Ticks at = std::max(changes[i].time, t);
+    do {
+      const Ticks at = std::max(nextChange, t);
       sum += level * (at - t);
       t = at;
-      level = changes[i].level;
-      ++i;
-    }
+      level = change->level;
+      ++change;
+      nextChange = change < changesEnd ? change->time : kNever;
+    } while (nextChange < end);
     sum += level * (end - t);
-    average[k] = static_cast<std::int32_t>(sum / (end - bounds[k]));
+    const Ticks duration = end - bound[k];
+    // The average to the nearest level: a multiplication by the reciprocal, not a division.
+    out[k] = nearest(static_cast<double>(sum) * (duration == shortDuration ? shortReciprocal : longReciprocal));
   }
 }
 
@@ -109,8 +133,10 @@ void BoxRenderer::render(SoundTimeline& timeline, Ticks until, std::vector<Stere
   if (couplings_.size() < sources.size()) couplings_.resize(sources.size());
   for (std::size_t s = 0; s < sources.size(); ++s) addSource(sources[s], couplings_[s], count);
 
-  out.reserve(out.size() + count);
-  for (std::size_t k = 0; k < count; ++k) out.push_back(StereoFrame{clampSample(left_[k] >> 16), clampSample(right_[k] >> 16)});
+  const std::size_t first = out.size();
+  out.resize(first + count);
+  StereoFrame* frames = out.data() + first;
+  for (std::size_t k = 0; k < count; ++k) frames[k] = StereoFrame{clampSample(left_[k] >> 16), clampSample(right_[k] >> 16)};
 
   next_ += count;
   timeline.discardUntil(bounds_[count]);
@@ -124,7 +150,7 @@ void BoxRenderer::addSource(SoundTimeline::Source& source, Coupling& coupling, s
     coupling.output = 0;
     return;
   }
-  integrate(source.level, bounds_, count, average_);
+  integrate(source.level, bounds_, count, kTicksPerSecond / rate_, average_);
 
   if (source.options.acCoupled) {
     for (std::size_t k = 0; k < count; ++k) {

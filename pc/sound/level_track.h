@@ -26,13 +26,15 @@ class LevelTrack {
 
   // Records a change at `when`; a time before the last change is taken as the last change's time
   // (a source cannot rewrite its past). Returns whether the level actually changed.
-  bool set(Ticks when, std::int32_t level) {
+  [[gnu::always_inline]] bool set(Ticks when, std::int32_t level) {
     if (level == last_) return false;
     if (when < lastTime_) when = lastTime_;
     if (pendingCount() > 0 && changes_.back().time == when) {
       changes_.back().level = level;
-    } else {
+    } else if (changes_.size() < changes_.capacity()) {
       changes_.push_back(LevelChange{when, level});
+    } else {
+      grow(LevelChange{when, level});
     }
     last_ = level;
     lastTime_ = when;
@@ -60,6 +62,10 @@ class LevelTrack {
   }
 
  private:
+  // Kept out of line, so that `set` stays small enough to be inlined into the loops of the
+  // devices that stream samples.
+  [[gnu::noinline]] void grow(LevelChange change) { changes_.push_back(change); }
+
   std::int32_t start_;
   std::int32_t last_;
   Ticks lastTime_ = 0;

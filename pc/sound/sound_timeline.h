@@ -81,6 +81,21 @@ class SoundTimeline final : public Component {
     lastFeed_ = when;
   }
 
+  // A device that writes a run of samples straight into its tracks (LevelTrack::set) reports
+  // them here afterwards, from its second sample at `second` to its last at `last` (the first
+  // goes through noteFeed and setLevel as usual): the same as noteFeed and setLevel for each,
+  // provided the samples follow each other within kStreamingGap and `last` − `second` is at
+  // most kQuietGap (see canReportAsRun). `changed`: whether any of them changed a level.
+  static constexpr bool canReportAsRun(Ticks spacing, Ticks length) {
+    return spacing <= kStreamingGap && length <= kQuietGap;
+  }
+  void noteRun(Ticks second, Ticks last, bool changed) {
+    noteFeed(second);
+    noteSound(last);
+    lastFeed_ = last;
+    if (changed) machine_.noteOutputActivity();
+  }
+
   // Where the sound ended: the last activity or streamed sample, leaving out a final short
   // burst after a long silence (a program switching its output off after the music: the click
   // of the speaker switch, a chip reset).

@@ -126,9 +126,25 @@ TEST(MixVoice, SilentVoicesWriteExactZeros) {
   for (Voice* v : {&silentLevel, &disabled, &ended, &cleared}) {
     std::vector<MixFrame> frames(4);
     for (MixFrame& f : frames) f.words[5] = -7;
-    mixVoice(*v, frames, 5);
+    EXPECT_EQ(mixVoice(*v, frames, 5), 4u);
     EXPECT_EQ(column(frames, 5), (std::vector<int>{0, 0, 0, 0}));
   }
+}
+
+TEST(MixVoice, KnownZeroFramesAreLeftAloneAndPlayingForgetsThem) {
+  auto data = ramp(100);
+  Voice ended = playing(data, 0, 0, 1);
+  ended.flags |= Voice::kEnded;
+  std::vector<MixFrame> frames(4);
+  for (MixFrame& f : frames) f.words[5] = -7;
+  // Frames 0 and 1 are claimed zero: only 2 and 3 are written.
+  EXPECT_EQ(mixVoice(ended, frames, 5, 2), 4u);
+  EXPECT_EQ(column(frames, 5), (std::vector<int>{-7, -7, 0, 0}));
+  // A longer claim than the block stays (the frames after the block are zero too).
+  EXPECT_EQ(mixVoice(ended, frames, 5, 6), 6u);
+  Voice live = playing(data, 0, 0, 1);
+  EXPECT_EQ(mixVoice(live, frames, 5, 4), 0u);
+  EXPECT_NE(column(frames, 5), (std::vector<int>{0, 0, 0, 0}));
 }
 
 TEST(StartVoice, LongSamplesPlayOnlyTheirFirstBlock) {
@@ -296,6 +312,34 @@ TEST_F(MixerFixture, RingThatStaysFullHoldsTheProducer) {
   EXPECT_EQ(mixer.nextFullBlock(), nullptr);
 }
 
+TEST_F(MixerFixture, AChannelThatFallsSilentClearsEachBlockItPlayedIn) {
+  ASSERT_TRUE(mixer.allocateBlocks());
+  mixer.setRate(12000);
+  mixer.refreshBlockGeometry();
+  mixer.resetRing();
+  auto data = ramp(100);
+  auto cycle = [this] {
+    for (int i = 0; i < Mixer::kRingSize; ++i) {
+      ASSERT_TRUE(mixer.produceBlock(4));
+      MixBlock* block = mixer.nextFullBlock();
+      ASSERT_NE(block, nullptr);
+      block->busy = 0;
+    }
+  };
+  auto columnIsZero = [this](int number, int c) {
+    const MixBlock& b = mixer.block(number);
+    for (std::uint16_t i = 0; i < mixer.framesPerBlock(); ++i)
+      if (b.frames[i].words[static_cast<std::size_t>(c)] != 0) return false;
+    return true;
+  };
+  mixer.voice(2) = playing(data, 0, 100, 1);  // looped: plays through every block
+  cycle();
+  for (int number = 1; number <= Mixer::kRingSize; ++number) EXPECT_FALSE(columnIsZero(number, 1)) << number;
+  mixer.voice(2).flags |= Voice::kEnded;
+  cycle();
+  for (int number = 1; number <= Mixer::kRingSize; ++number) EXPECT_TRUE(columnIsZero(number, 1)) << number;
+}
+
 TEST_F(MixerFixture, OutOfMemoryKeepsNoBlocks) {
   allocationsAllowed = 2;
   EXPECT_FALSE(mixer.allocateBlocks());
@@ -406,7 +450,7 @@ TEST(FrameReduction, SideSumsMatchTheNamedColumnsOnRandomFrames) {
 
 namespace {
 
-TEST(FrameReduction, MonoBytesOfABlockMatchFrameByFrame) {
+TEST(FrameReduction, BlockReductionsMatchFrameByFrame) {
   std::uint32_t seed = 7;
   for (int trial = 0; trial < 200; ++trial) {
     std::vector<MixFrame> frames(static_cast<std::size_t>(trial % 13 + trial));
@@ -417,10 +461,19 @@ TEST(FrameReduction, MonoBytesOfABlockMatchFrameByFrame) {
         w = static_cast<std::int16_t>(trial % 2 ? (seed >> 16) : static_cast<std::int16_t>(seed >> 16) / 64);
       }
     }
-    std::vector<std::uint8_t> block(frames.size() + 1, 0xAA);
-    monoBytes(frames.data(), frames.size(), block.data());
-    for (std::size_t i = 0; i < frames.size(); ++i) ASSERT_EQ(block[i], monoByte(frames[i])) << trial << " frame " << i;
-    EXPECT_EQ(block.back(), 0xAA);  // nothing written past the count
+    std::vector<std::uint8_t> mono(frames.size() + 1, 0xAA);
+    monoBytes(frames.data(), frames.size(), mono.data());
+    for (std::size_t i = 0; i < frames.size(); ++i) ASSERT_EQ(mono[i], monoByte(frames[i])) << trial << " frame " << i;
+    EXPECT_EQ(mono.back(), 0xAA);  // nothing written past the count
+
+    std::vector<std::uint8_t> stereo(2 * frames.size() + 1, 0xAA);
+    crossMixBytes(frames.data(), frames.size(), stereo.data());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      const StereoBytes pair = crossMixBytes(frames[i]);
+      ASSERT_EQ(stereo[2 * i], pair.left) << trial << " frame " << i;
+      ASSERT_EQ(stereo[2 * i + 1], pair.right) << trial << " frame " << i;
+    }
+    EXPECT_EQ(stereo.back(), 0xAA);
   }
 }
 

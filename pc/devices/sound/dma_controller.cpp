@@ -1,6 +1,9 @@
 // Registers, flip-flop, masks and unit transfers of the 8237 pair and its page registers.
 #include "pc/devices/sound/dma_controller.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace pc {
 
 namespace {
@@ -74,6 +77,31 @@ std::size_t DmaController::readBytes(int channel, std::span<std::uint8_t> out) {
   const pc::AddressSpace& memory = machine_.memory();
   std::size_t moved = 0;
   while (moved < out.size()) {
+    if (!decrement && !observer_) {
+      // Runs up to the terminal count or the end of the 64K page are copied at once.
+      const std::uint32_t toTerminal = std::uint32_t{c.currentCount} + 1;
+      const std::uint32_t toPageEnd = 0x10000u - c.currentAddress;
+      const std::uint32_t linear = pageBase | c.currentAddress;
+      const std::size_t run = std::min<std::size_t>({out.size() - moved, toTerminal, toPageEnd});
+      if (linear + run <= pc::AddressSpace::kSize) {
+        std::memcpy(out.data() + moved, memory.data(linear), run);
+        moved += run;
+        c.currentAddress = static_cast<std::uint16_t>(c.currentAddress + run);
+        if (run < toTerminal) {
+          c.currentCount = static_cast<std::uint16_t>(c.currentCount - run);
+          continue;
+        }
+        c.currentCount = 0xFFFF;
+        controllers_[0].status |= static_cast<std::uint8_t>(1u << channel);
+        if (c.mode & kModeAutoInit) {
+          c.currentAddress = c.baseAddress;
+          c.currentCount = c.baseCount;
+          continue;
+        }
+        c.masked = true;
+        break;
+      }
+    }
     const std::uint8_t value = memory.read8(pageBase | c.currentAddress);
     out[moved++] = value;
     if (observer_) observer_(channel, value);

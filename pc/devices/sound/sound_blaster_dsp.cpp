@@ -409,14 +409,58 @@ std::uint64_t SoundBlasterDsp::produceBytes(Transfer& t, std::uint64_t due) {
   std::uint64_t remainder = (t.clockIndex % t.unitDenominator) * stepRemainder % t.unitDenominator;
   Ticks at = unitTime(t, t.clockIndex);
   const bool alternate = t.stereo || (t.mixerStereo && stereoByMixer());
-  for (std::size_t i = 0; i < moved; ++i) {
-    emit(at, t.signedData ? signedByteLevel(bytes[i]) : unsignedByteLevel(bytes[i]), alternate);
+  auto levelOf = [&t](std::uint8_t byte) { return t.signedData ? signedByteLevel(byte) : unsignedByteLevel(byte); };
+  auto advance = [&] {
     at += step;
     remainder += stepRemainder;
     if (remainder >= t.unitDenominator) {
       remainder -= t.unitDenominator;
       ++at;
     }
+  };
+  if (!SoundTimeline::canReportAsRun(step + 1, static_cast<Ticks>(moved) * (step + 1))) {
+    for (std::size_t i = 0; i < moved; ++i) {
+      emit(at, levelOf(bytes[i]), alternate);
+      advance();
+    }
+  } else {
+    // The first byte goes out as usual; the others are written straight into the tracks and
+    // reported to the timeline as one run.
+    emit(at, levelOf(bytes[0]), alternate);
+    advance();
+    const Ticks second = at;
+    Ticks last = at;
+    const bool audible = speakerOn_ || dsp4();
+    LevelTrack* const tracks[2] = {&timeline_.sources()[left_].level, &timeline_.sources()[right_].level};
+    const std::uint8_t flip = t.signedData ? 0x00 : 0x80;  // unsigned data: 128 is silence
+    bool changed = false;
+    if (alternate) {
+      // Bytes alternate between the sides, the DAC latches in locals meanwhile.
+      std::int32_t dac[2] = {dacLeft_, dacRight_};
+      bool right = nextIsRight_;
+      for (std::size_t i = 1; i < moved; ++i) {
+        const std::int32_t level = static_cast<std::int8_t>(bytes[i] ^ flip) * 256;
+        last = at;
+        dac[right] = level;
+        if (audible) changed |= tracks[right]->set(at, level);
+        right = !right;
+        advance();
+      }
+      nextIsRight_ = right;
+      dacLeft_ = dac[0];
+      dacRight_ = dac[1];
+    } else {
+      for (std::size_t i = 1; i < moved; ++i) {
+        const std::int32_t level = static_cast<std::int8_t>(bytes[i] ^ flip) * 256;
+        last = at;
+        dacLeft_ = dacRight_ = level;
+        const std::int32_t out = audible ? level : 0;
+        changed |= tracks[0]->set(at, out);
+        changed |= tracks[1]->set(at, out);
+        advance();
+      }
+    }
+    if (moved > 1) timeline_.noteRun(second, last, changed);
   }
   t.clockIndex += moved;
   t.remaining -= static_cast<std::uint32_t>(moved);
