@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -62,30 +63,37 @@ inline std::uint8_t monoByte(const MixFrame& frame) {
   return outputByte(saturatingAdd(s.left, s.right));
 }
 
+// Bit c of a column mask: column c may hold nonzero words (MixBlock::liveColumns).
+inline constexpr std::uint16_t kAllColumns = 0xFFFF;
+
 #if defined(__SSE2__)
 namespace simd {
 
 // Columns c and c + 8 are on the same side, and so are c and c + 4: adding the halves leaves
 // four words p0..p3 per frame with left = p0 + p3 and right = p1 + p2 (all sums wrap in 16
-// bits, as the sides do).
+// bits, as the sides do). Without live columns in the high half, it is not read.
+template <bool kHighHalf>
 inline __m128i folded(const MixFrame& frame) {
   const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame.words.data()));
+  if constexpr (!kHighHalf) return low;
   const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame.words.data() + 8));
   return _mm_add_epi16(low, high);
 }
 
 // [left, right, right, left] of frame a in the low half, of frame b in the high half.
+template <bool kHighHalf>
 inline __m128i sidesOfTwo(const MixFrame& a, const MixFrame& b) {
-  const __m128i fa = folded(a), fb = folded(b);
+  const __m128i fa = folded<kHighHalf>(a), fb = folded<kHighHalf>(b);
   const __m128i p = _mm_add_epi16(_mm_unpacklo_epi64(fa, fb), _mm_unpackhi_epi64(fa, fb));
   const __m128i reversed = _mm_shufflehi_epi16(_mm_shufflelo_epi16(p, _MM_SHUFFLE(0, 1, 2, 3)), _MM_SHUFFLE(0, 1, 2, 3));
   return _mm_add_epi16(p, reversed);
 }
 
 // The side sums of four frames: one [left, right] pair of words per 32-bit lane.
+template <bool kHighHalf>
 inline __m128i sidePairsOfFour(const MixFrame* f) {
-  const __m128 ab = _mm_castsi128_ps(sidesOfTwo(f[0], f[1]));
-  const __m128 cd = _mm_castsi128_ps(sidesOfTwo(f[2], f[3]));
+  const __m128 ab = _mm_castsi128_ps(sidesOfTwo<kHighHalf>(f[0], f[1]));
+  const __m128 cd = _mm_castsi128_ps(sidesOfTwo<kHighHalf>(f[2], f[3]));
   return _mm_castps_si128(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0)));
 }
 
@@ -94,25 +102,54 @@ inline __m128i outputBytes(__m128i a, __m128i b) {
   return _mm_xor_si128(_mm_packs_epi16(_mm_srai_epi16(a, 8), _mm_srai_epi16(b, 8)), _mm_set1_epi8(static_cast<char>(0x80)));
 }
 
+// Eight frames at a time; returns how many frames were done.
+template <bool kHighHalf>
+inline std::size_t monoBytes(const MixFrame* frames, std::size_t count, std::uint8_t* out) {
+  // The saturated sum of each pair lands in the low word of its lane; the high words are
+  // dropped by shifting each lane's low word up and back with sign.
+  auto monoWords = [](const MixFrame* f) {
+    const __m128i pairs = sidePairsOfFour<kHighHalf>(f);
+    const __m128i mono = _mm_adds_epi16(pairs, _mm_srli_epi32(pairs, 16));
+    return _mm_srai_epi32(_mm_slli_epi32(mono, 16), 16);
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m128i words = _mm_packs_epi32(monoWords(frames + i), monoWords(frames + i + 4));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), outputBytes(words, words));
+  }
+  return i;
+}
+
+template <bool kHighHalf>
+inline std::size_t crossMixBytes(const MixFrame* frames, std::size_t count, std::uint8_t* out) {
+  auto pairWords = [](const MixFrame* f) {
+    const __m128i halves = _mm_srai_epi16(sidePairsOfFour<kHighHalf>(f), 1);  // [left2, right2]
+    const __m128i swapped = _mm_shufflehi_epi16(_mm_shufflelo_epi16(halves, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+    const __m128i both = _mm_add_epi16(halves, swapped);
+    const __m128i shared = _mm_adds_epi16(_mm_srai_epi16(both, 1), both);
+    return _mm_adds_epi16(halves, shared);
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m128i bytes = outputBytes(pairWords(frames + i), pairWords(frames + i + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), bytes);
+  }
+  return i;
+}
+
 }  // namespace simd
 #endif
 
 // The mono bytes of `count` frames, as monoByte gives them one by one; eight frames at a time
-// where SSE2 is there.
-inline void monoBytes(const MixFrame* frames, std::size_t count, std::uint8_t* out) {
+// where SSE2 is there. Columns outside `liveColumns` must be zero: they are not read.
+inline void monoBytes(const MixFrame* frames, std::size_t count, std::uint8_t* out, std::uint16_t liveColumns = kAllColumns) {
+  if (liveColumns == 0) {
+    std::memset(out, 0x80, count);
+    return;
+  }
   std::size_t i = 0;
 #if defined(__SSE2__)
-  // The saturated sum of each pair lands in the low word of its lane; the high words are
-  // dropped by shifting each lane's low word up and back with sign.
-  auto monoWords = [](const MixFrame* f) {
-    const __m128i pairs = simd::sidePairsOfFour(f);
-    const __m128i mono = _mm_adds_epi16(pairs, _mm_srli_epi32(pairs, 16));
-    return _mm_srai_epi32(_mm_slli_epi32(mono, 16), 16);
-  };
-  for (; i + 8 <= count; i += 8) {
-    const __m128i words = _mm_packs_epi32(monoWords(frames + i), monoWords(frames + i + 4));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), simd::outputBytes(words, words));
-  }
+  i = (liveColumns & 0xFF00) ? simd::monoBytes<true>(frames, count, out) : simd::monoBytes<false>(frames, count, out);
 #endif
   for (; i < count; ++i) out[i] = monoByte(frames[i]);
 }
@@ -132,21 +169,16 @@ inline StereoBytes crossMixBytes(const MixFrame& frame) {
 }
 
 // The cross-mixed pairs of `count` frames as left, right bytes (2 × count of them), as
-// crossMixBytes gives them one by one; eight frames at a time where SSE2 is there.
-inline void crossMixBytes(const MixFrame* frames, std::size_t count, std::uint8_t* out) {
+// crossMixBytes gives them one by one; eight frames at a time where SSE2 is there. Columns
+// outside `liveColumns` must be zero: they are not read.
+inline void crossMixBytes(const MixFrame* frames, std::size_t count, std::uint8_t* out, std::uint16_t liveColumns = kAllColumns) {
+  if (liveColumns == 0) {
+    std::memset(out, 0x80, 2 * count);
+    return;
+  }
   std::size_t i = 0;
 #if defined(__SSE2__)
-  auto pairWords = [](const MixFrame* f) {
-    const __m128i halves = _mm_srai_epi16(simd::sidePairsOfFour(f), 1);  // [left2, right2]
-    const __m128i swapped = _mm_shufflehi_epi16(_mm_shufflelo_epi16(halves, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
-    const __m128i both = _mm_add_epi16(halves, swapped);
-    const __m128i shared = _mm_adds_epi16(_mm_srai_epi16(both, 1), both);
-    return _mm_adds_epi16(halves, shared);
-  };
-  for (; i + 8 <= count; i += 8) {
-    const __m128i bytes = simd::outputBytes(pairWords(frames + i), pairWords(frames + i + 4));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), bytes);
-  }
+  i = (liveColumns & 0xFF00) ? simd::crossMixBytes<true>(frames, count, out) : simd::crossMixBytes<false>(frames, count, out);
 #endif
   for (; i < count; ++i) {
     const StereoBytes pair = crossMixBytes(frames[i]);

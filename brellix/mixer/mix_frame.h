@@ -29,6 +29,9 @@ struct MixBlock {
   std::uint8_t wordsPerFrame = kMixChannels;
   std::uint8_t wordSizeCode = 1;  // 2-byte words
   MixFrame* frames = nullptr;     // kMaxFramesPerBlock frames
+  // Bit c clear: column c holds zero in every frame of the block, and the reductions need not
+  // read it (silent channels and unused columns).
+  std::uint16_t liveColumns = 0xFFFF;
 };
 
 inline constexpr std::uint32_t kMixBlockBytes = std::uint32_t{kMaxFramesPerBlock} * sizeof(MixFrame);  // 28160

@@ -115,10 +115,14 @@ bool Mixer::produceBlock(std::uint8_t channelCount) {
     std::uint16_t& zero = zeroFrames[static_cast<std::size_t>(c - 1)];
     zero = static_cast<std::uint16_t>(mixVoice(voices_[index(c)], frames, c - 1, zero));
   }
+  std::uint16_t live = 0;
+  for (std::size_t c = 0; c < kMixChannels; ++c)
+    if (zeroFrames[c] < framesPerBlock_) live = static_cast<std::uint16_t>(live | (1u << c));
   b.frameCount = framesPerBlock_;
   b.rateHz = blockRateHz_;
   b.wordsPerFrame = kMixChannels;
   b.wordSizeCode = 1;
+  b.liveColumns = live;
   b.busy = 1;
   producer_ = (producer_ + 1) % kRingSize;
   return true;

@@ -65,7 +65,7 @@ bool RawFileDevice::poll() {
       // A block never holds more than 880 frames, so it always fits once the buffer is empty.
       const MixFrame* frame = source.framePointer();
       const std::uint16_t count = std::min<std::uint16_t>(frames, static_cast<std::uint16_t>(kStagingBytes - fillCount_));
-      monoBytes(frame, count, staging_.data() + fillCount_);
+      monoBytes(frame, count, staging_.data() + fillCount_, source.currentBlock()->liveColumns);
       fillCount_ = static_cast<std::uint16_t>(fillCount_ + count);
       bytesProduced_ += count;
       missCount_ = 0;

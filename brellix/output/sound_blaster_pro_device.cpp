@@ -123,13 +123,14 @@ void SoundBlasterProDevice::fill() {
   const std::uint32_t bytesPerFrame = stereo ? 2 : 1;
   std::uint8_t* buffer = machine().memory().data(bufferStart_);
   const MixFrame* frame = fetch().framePointer();
+  const std::uint16_t live = fetch().currentBlock() ? fetch().currentBlock()->liveColumns : kAllColumns;
   while (n > 0) {
     // A stereo pair that straddles the end (after a switch from mono left the position odd)
     // goes in whole, as one frame.
     const std::uint32_t run = std::max(1u, std::min(n, (end - writePosition_) / bytesPerFrame));
     std::uint8_t* at = buffer + (writePosition_ - bufferStart_);
-    if (stereo) crossMixBytes(frame, run, at);
-    else monoBytes(frame, run, at);
+    if (stereo) crossMixBytes(frame, run, at, live);
+    else monoBytes(frame, run, at, live);
     frame += run;
     n -= run;
     writePosition_ += run * bytesPerFrame;

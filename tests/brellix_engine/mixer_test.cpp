@@ -454,20 +454,23 @@ TEST(FrameReduction, BlockReductionsMatchFrameByFrame) {
   std::uint32_t seed = 7;
   for (int trial = 0; trial < 200; ++trial) {
     std::vector<MixFrame> frames(static_cast<std::size_t>(trial % 13 + trial));
+    // Every column live; only the low eight (the high ones zero); none (all zero).
+    const std::uint16_t live = trial % 5 == 0 ? 0 : trial % 3 == 0 ? 0x00FF : kAllColumns;
     for (MixFrame& f : frames) {
-      for (auto& w : f.words) {
+      for (std::size_t c = 0; c < kMixChannels; ++c) {
         seed = seed * 1664525u + 1013904223u;
         // Full range words, and small ones that do not saturate.
-        w = static_cast<std::int16_t>(trial % 2 ? (seed >> 16) : static_cast<std::int16_t>(seed >> 16) / 64);
+        const auto w = static_cast<std::int16_t>(trial % 2 ? (seed >> 16) : static_cast<std::int16_t>(seed >> 16) / 64);
+        f.words[c] = (live >> c) & 1 ? w : 0;
       }
     }
     std::vector<std::uint8_t> mono(frames.size() + 1, 0xAA);
-    monoBytes(frames.data(), frames.size(), mono.data());
+    monoBytes(frames.data(), frames.size(), mono.data(), live);
     for (std::size_t i = 0; i < frames.size(); ++i) ASSERT_EQ(mono[i], monoByte(frames[i])) << trial << " frame " << i;
     EXPECT_EQ(mono.back(), 0xAA);  // nothing written past the count
 
     std::vector<std::uint8_t> stereo(2 * frames.size() + 1, 0xAA);
-    crossMixBytes(frames.data(), frames.size(), stereo.data());
+    crossMixBytes(frames.data(), frames.size(), stereo.data(), live);
     for (std::size_t i = 0; i < frames.size(); ++i) {
       const StereoBytes pair = crossMixBytes(frames[i]);
       ASSERT_EQ(stereo[2 * i], pair.left) << trial << " frame " << i;
