@@ -29,15 +29,14 @@ std::int32_t nearest(double value) {
 #endif
 }
 
-// Integrates `track` over the samples between consecutive `bounds` into `average`; every
-// sample lasts `shortDuration` ticks or one more.
-void integrate(const LevelTrack& track, const std::vector<Ticks>& bounds, std::size_t count, Ticks shortDuration,
-               std::vector<std::int32_t>& average) {
+// Integrates `track` over the samples between consecutive `bounds` and hands each sample's
+// average level to `put(k, average)`; every sample lasts `shortDuration` ticks or one more.
+template <typename Put>
+void integrate(const LevelTrack& track, const std::vector<Ticks>& bounds, std::size_t count, Ticks shortDuration, Put put) {
   const std::span<const LevelChange> changes = track.pending();
   const double shortReciprocal = 1.0 / static_cast<double>(shortDuration);
   const double longReciprocal = 1.0 / static_cast<double>(shortDuration + 1);
   const Ticks* bound = bounds.data();
-  std::int32_t* out = average.data();
   const LevelChange* change = changes.data();
   const LevelChange* const changesEnd = change + changes.size();
   Ticks nextChange = change < changesEnd ? change->time : kNever;
@@ -45,7 +44,7 @@ void integrate(const LevelTrack& track, const std::vector<Ticks>& bounds, std::s
   for (std::size_t k = 0; k < count; ++k) {
     const Ticks end = bound[k + 1];
     if (nextChange >= end) {
-      out[k] = static_cast<std::int32_t>(level);
+      put(k, static_cast<std::int32_t>(level));
       continue;
     }
     Ticks t = bound[k];
@@ -61,7 +60,7 @@ void integrate(const LevelTrack& track, const std::vector<Ticks>& bounds, std::s
     sum += level * (end - t);
     const Ticks duration = end - bound[k];
     // The average to the nearest level: a multiplication by the reciprocal, not a division.
-    out[k] = nearest(static_cast<double>(sum) * (duration == shortDuration ? shortReciprocal : longReciprocal));
+    put(k, nearest(static_cast<double>(sum) * (duration == shortDuration ? shortReciprocal : longReciprocal)));
   }
 }
 
@@ -150,7 +149,18 @@ void BoxRenderer::addSource(SoundTimeline::Source& source, Coupling& coupling, s
     coupling.output = 0;
     return;
   }
-  integrate(source.level, bounds_, count, kTicksPerSecond / rate_, average_);
+  const Ticks shortDuration = kTicksPerSecond / rate_;
+  // The common case, a source heard on one side at a steady gain, goes straight to that side.
+  const bool oneSide = source.options.route != SoundRoute::both;
+  const LevelTrack& sideGain = source.options.route == SoundRoute::right ? source.gainRight : source.gainLeft;
+  if (oneSide && !source.options.acCoupled && sideGain.pendingCount() == 0) {
+    std::int64_t* side = (source.options.route == SoundRoute::right ? right_ : left_).data();
+    const std::int64_t gain = sideGain.startLevel();
+    integrate(source.level, bounds_, count, shortDuration, [side, gain](std::size_t k, std::int32_t average) { side[k] += average * gain; });
+    return;
+  }
+  std::int32_t* average = average_.data();
+  integrate(source.level, bounds_, count, shortDuration, [average](std::size_t k, std::int32_t value) { average[k] = value; });
 
   if (source.options.acCoupled) {
     for (std::size_t k = 0; k < count; ++k) {

@@ -50,6 +50,7 @@ class LevelTrack {
 
   // Folds every change before `when` into the start level; later changes stay pending.
   void consumeUntil(Ticks when) {
+    if (head_ < changes_.size() && changes_.back().time < when) head_ = changes_.size() - 1;  // all of them go
     while (head_ < changes_.size() && changes_[head_].time < when) start_ = changes_[head_++].level;
     if (head_ == changes_.size()) {
       changes_.clear();
