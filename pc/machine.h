@@ -114,6 +114,11 @@ class Machine {
 
   // Sound and file output report activity here; the unattended "Esc once silent" rule reads it.
   void noteOutputActivity() { lastOutputActivity_ = now_; }
+  // Activity at a past moment, as a device that works its output out lazily reports it: the
+  // time is the output's own, not that of the moment it was worked out.
+  void noteOutputActivityAt(Ticks when) {
+    if (when > lastOutputActivity_) lastOutputActivity_ = when;
+  }
   Ticks lastOutputActivity() const { return lastOutputActivity_; }
 
   // The environment programs see (host environment, COMSPEC defaulting to the session shell).

@@ -18,6 +18,8 @@ std::unique_ptr<AudioConnection> AudioConnection::connect(pc::Machine& machine, 
     connection->wav_ = WavWriter::create(sound.substr(4), WavWriter::kDefaultRateHz, error);
     if (connection->wav_) {
       connection->destination_ = Destination::wav;
+      // A file takes the frames as they come: they are rendered beside the machine.
+      output->setRenderAside(true);
       output->attach(connection->wav_.get());
     }
   } else if (sound == "auto" && realtime) {

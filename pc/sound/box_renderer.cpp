@@ -32,15 +32,15 @@ std::int32_t nearest(double value) {
 // Integrates `track` over the samples between consecutive `bounds` and hands each sample's
 // average level to `put(k, average)`; every sample lasts `shortDuration` ticks or one more.
 template <typename Put>
-void integrate(const LevelTrack& track, const std::vector<Ticks>& bounds, std::size_t count, Ticks shortDuration, Put put) {
-  const std::span<const LevelChange> changes = track.pending();
+void integrate(const RenderJob::Slice& track, const std::vector<Ticks>& bounds, std::size_t count, Ticks shortDuration, Put put) {
+  const std::span<const LevelChange> changes = track.changes;
   const double shortReciprocal = 1.0 / static_cast<double>(shortDuration);
   const double longReciprocal = 1.0 / static_cast<double>(shortDuration + 1);
   const Ticks* bound = bounds.data();
   const LevelChange* change = changes.data();
   const LevelChange* const changesEnd = change + changes.size();
   Ticks nextChange = change < changesEnd ? change->time : kNever;
-  std::int64_t level = track.startLevel();
+  std::int64_t level = track.start;
   for (std::size_t k = 0; k < count; ++k) {
     const Ticks end = bound[k + 1];
     if (nextChange >= end) {
@@ -67,7 +67,7 @@ void integrate(const LevelTrack& track, const std::vector<Ticks>& bounds, std::s
 // The gain in force at the start of each sample.
 class GainWalker {
  public:
-  explicit GainWalker(const LevelTrack& track) : changes_(track.pending()), gain_(track.startLevel()) {}
+  explicit GainWalker(const RenderJob::Slice& track) : changes_(track.changes), gain_(track.start) {}
   std::int64_t at(Ticks when) {
     while (i_ < changes_.size() && changes_[i_].time <= when) gain_ = changes_[i_++].level;
     return gain_;
@@ -105,16 +105,51 @@ std::uint64_t BoxRenderer::lastBoundAtOrBefore(Ticks when) const {
 }
 
 void BoxRenderer::render(SoundTimeline& timeline, Ticks until, std::vector<StereoFrame>& out) {
-  if (until < sampleStart(next_ + 1)) return;
-  const std::size_t count = static_cast<std::size_t>(lastBoundAtOrBefore(until) - next_);
+  if (take(timeline, until, job_)) renderJob(job_, out);
+}
 
+namespace {
+
+// The track's start level and its changes before `end`, copied into `slice`.
+void sliceOf(const LevelTrack& track, Ticks end, RenderJob::Slice& slice) {
+  slice.start = track.startLevel();
+  const std::span<const LevelChange> pending = track.pending();
+  std::size_t n = pending.size();
+  while (n > 0 && pending[n - 1].time >= end) --n;
+  slice.changes.assign(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+}  // namespace
+
+bool BoxRenderer::take(SoundTimeline& timeline, Ticks until, RenderJob& job) {
+  if (until < sampleStart(next_ + 1)) return false;
+  job.first = next_;
+  job.count = static_cast<std::size_t>(lastBoundAtOrBefore(until) - next_);
+  next_ += job.count;
+  const Ticks end = sampleStart(next_);
+  const auto& sources = timeline.sources();
+  job.sources.resize(sources.size());
+  for (std::size_t s = 0; s < sources.size(); ++s) {
+    RenderJob::Source& slice = job.sources[s];
+    slice.route = sources[s].options.route;
+    slice.acCoupled = sources[s].options.acCoupled;
+    sliceOf(sources[s].level, end, slice.level);
+    sliceOf(sources[s].gainLeft, end, slice.gainLeft);
+    sliceOf(sources[s].gainRight, end, slice.gainRight);
+  }
+  timeline.discardUntil(end);
+  return true;
+}
+
+void BoxRenderer::renderJob(const RenderJob& job, std::vector<StereoFrame>& out) {
+  const std::size_t count = job.count;
   // The boundaries step by the whole ticks of one sample, carrying the remainder exactly.
   bounds_.resize(count + 1);
   const auto ticks = static_cast<std::uint64_t>(kTicksPerSecond);
   const std::uint64_t step = ticks / rate_;
   const std::uint64_t stepRemainder = ticks % rate_;
-  std::uint64_t remainder = ((next_ % rate_) * stepRemainder) % rate_;
-  Ticks bound = sampleStart(next_);
+  std::uint64_t remainder = ((job.first % rate_) * stepRemainder) % rate_;
+  Ticks bound = sampleStart(job.first);
   for (std::size_t k = 0; k <= count; ++k) {
     bounds_[k] = bound;
     bound += static_cast<Ticks>(step);
@@ -128,41 +163,37 @@ void BoxRenderer::render(SoundTimeline& timeline, Ticks until, std::vector<Stere
   left_.assign(count, 0);
   right_.assign(count, 0);
 
-  auto& sources = timeline.sources();
-  if (couplings_.size() < sources.size()) couplings_.resize(sources.size());
-  for (std::size_t s = 0; s < sources.size(); ++s) addSource(sources[s], couplings_[s], count);
+  if (couplings_.size() < job.sources.size()) couplings_.resize(job.sources.size());
+  for (std::size_t s = 0; s < job.sources.size(); ++s) addSource(job.sources[s], couplings_[s], count);
 
   const std::size_t first = out.size();
   out.resize(first + count);
   StereoFrame* frames = out.data() + first;
   for (std::size_t k = 0; k < count; ++k) frames[k] = StereoFrame{clampSample(left_[k] >> 16), clampSample(right_[k] >> 16)};
-
-  next_ += count;
-  timeline.discardUntil(bounds_[count]);
 }
 
-void BoxRenderer::addSource(SoundTimeline::Source& source, Coupling& coupling, std::size_t count) {
-  const bool silent = source.level.pendingCount() == 0 && source.level.startLevel() == 0;
+void BoxRenderer::addSource(const RenderJob::Source& source, Coupling& coupling, std::size_t count) {
+  const bool silent = source.level.changes.empty() && source.level.start == 0;
   // A coupled source is silent too once what it last did has died away.
   const bool settled = coupling.input == 0 && std::abs(coupling.output) < 0.5;
-  if (silent && (!source.options.acCoupled || settled)) {
+  if (silent && (!source.acCoupled || settled)) {
     coupling.output = 0;
     return;
   }
   const Ticks shortDuration = kTicksPerSecond / rate_;
   // The common case, a source heard on one side at a steady gain, goes straight to that side.
-  const bool oneSide = source.options.route != SoundRoute::both;
-  const LevelTrack& sideGain = source.options.route == SoundRoute::right ? source.gainRight : source.gainLeft;
-  if (oneSide && !source.options.acCoupled && sideGain.pendingCount() == 0) {
-    std::int64_t* side = (source.options.route == SoundRoute::right ? right_ : left_).data();
-    const std::int64_t gain = sideGain.startLevel();
+  const bool oneSide = source.route != SoundRoute::both;
+  const RenderJob::Slice& sideGain = source.route == SoundRoute::right ? source.gainRight : source.gainLeft;
+  if (oneSide && !source.acCoupled && sideGain.changes.empty()) {
+    std::int64_t* side = (source.route == SoundRoute::right ? right_ : left_).data();
+    const std::int64_t gain = sideGain.start;
     integrate(source.level, bounds_, count, shortDuration, [side, gain](std::size_t k, std::int32_t average) { side[k] += average * gain; });
     return;
   }
   std::int32_t* average = average_.data();
   integrate(source.level, bounds_, count, shortDuration, [average](std::size_t k, std::int32_t value) { average[k] = value; });
 
-  if (source.options.acCoupled) {
+  if (source.acCoupled) {
     for (std::size_t k = 0; k < count; ++k) {
       const double x = average_[k];
       coupling.output = x - coupling.input + couplingPole_ * coupling.output;
@@ -171,17 +202,17 @@ void BoxRenderer::addSource(SoundTimeline::Source& source, Coupling& coupling, s
     }
   }
 
-  auto accumulate = [&](std::vector<std::int64_t>& side, const LevelTrack& gainTrack) {
-    if (gainTrack.pendingCount() == 0) {
-      const std::int64_t gain = gainTrack.startLevel();
+  auto accumulate = [&](std::vector<std::int64_t>& side, const RenderJob::Slice& gainTrack) {
+    if (gainTrack.changes.empty()) {
+      const std::int64_t gain = gainTrack.start;
       for (std::size_t k = 0; k < count; ++k) side[k] += average_[k] * gain;
       return;
     }
     GainWalker gain(gainTrack);
     for (std::size_t k = 0; k < count; ++k) side[k] += average_[k] * gain.at(bounds_[k]);
   };
-  if (source.options.route != SoundRoute::right) accumulate(left_, source.gainLeft);
-  if (source.options.route != SoundRoute::left) accumulate(right_, source.gainRight);
+  if (source.route != SoundRoute::right) accumulate(left_, source.gainLeft);
+  if (source.route != SoundRoute::left) accumulate(right_, source.gainRight);
 }
 
 }  // namespace pc

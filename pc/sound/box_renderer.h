@@ -15,6 +15,26 @@ struct StereoFrame {
   friend bool operator==(const StereoFrame&, const StereoFrame&) = default;
 };
 
+// One stretch of output samples and what rendering it needs of the timeline, taken out of it:
+// every source's level and gains from the stretch's start and their changes before its end. A
+// stretch can so be rendered later, on another thread, while the machine goes on.
+struct RenderJob {
+  struct Slice {
+    std::int32_t start = 0;
+    std::vector<LevelChange> changes;
+  };
+  struct Source {
+    SoundRoute route = SoundRoute::both;
+    bool acCoupled = false;
+    Slice level;
+    Slice gainLeft;
+    Slice gainRight;
+  };
+  std::uint64_t first = 0;  // index of the first output sample
+  std::size_t count = 0;
+  std::vector<Source> sources;
+};
+
 class BoxRenderer {
  public:
   explicit BoxRenderer(std::uint32_t rateHz);
@@ -31,8 +51,15 @@ class BoxRenderer {
   Ticks renderedUntil() const { return sampleStart(next_); }
 
   // Appends every output sample that ends at or before `until` and is not rendered yet, and
-  // consumes the timeline's changes up to the end of the last one.
+  // consumes the timeline's changes up to the end of the last one: take, then renderJob.
   void render(SoundTimeline& timeline, Ticks until, std::vector<StereoFrame>& out);
+
+  // The two halves of render. `take` moves the samples that are due into `job` (false when
+  // none are) and consumes the timeline up to their end; `renderJob` appends their frames to
+  // `out`. Jobs are rendered in the order they were taken. The halves share no state, so one
+  // thread may take while another renders.
+  bool take(SoundTimeline& timeline, Ticks until, RenderJob& job);
+  void renderJob(const RenderJob& job, std::vector<StereoFrame>& out);
 
  private:
   struct Coupling {
@@ -40,11 +67,14 @@ class BoxRenderer {
     double output = 0;
   };
 
-  void addSource(SoundTimeline::Source& source, Coupling& coupling, std::size_t count);
+  void addSource(const RenderJob::Source& source, Coupling& coupling, std::size_t count);
   std::uint64_t lastBoundAtOrBefore(Ticks when) const;
 
+  // Taking side.
   std::uint32_t rate_;
   std::uint64_t next_ = 0;
+  RenderJob job_;
+  // Rendering side.
   double couplingPole_;
   std::vector<Ticks> bounds_;
   std::vector<std::int32_t> average_;

@@ -13,18 +13,30 @@ SoundOutput::SoundOutput(Machine& machine, SoundTimeline& timeline)
   tick_.scheduleAt(machine.now() + period());
 }
 
-Ticks SoundOutput::period() const { return sink_ ? kRenderPeriod : kDiscardPeriod; }
+Ticks SoundOutput::period() const { return !sink_ ? kDiscardPeriod : worker_ ? kAsidePeriod : kRenderPeriod; }
+
+SoundOutput::~SoundOutput() { worker_.reset(); }
 
 void SoundOutput::attach(AudioSink* sink) {
-  renderNow();
+  flush();
+  worker_.reset();
   sink_ = sink;
   renderer_.reset();
   if (sink_) {
     renderer_ = std::make_unique<BoxRenderer>(sink_->rateHz());
     renderer_->startAt(machine_.now());
     firstIndex_ = renderer_->nextIndex();
+    if (renderAside_) worker_ = std::make_unique<RenderWorker>(*renderer_, *sink_);
   }
   tick_.scheduleAt(machine_.now() + period());
+}
+
+void SoundOutput::setRenderAside(bool on) {
+  if (on == renderAside_) return;
+  AudioSink* sink = sink_;
+  attach(nullptr);
+  renderAside_ = on;
+  attach(sink);
 }
 
 std::uint64_t SoundOutput::framesBefore(Ticks when) const {
@@ -33,13 +45,22 @@ std::uint64_t SoundOutput::framesBefore(Ticks when) const {
   return index > firstIndex_ ? index - firstIndex_ : 0;
 }
 
-void SoundOutput::flush() { renderNow(); }
+void SoundOutput::flush() {
+  renderNow();
+  if (worker_) worker_->drain();
+}
 
 void SoundOutput::renderNow() {
   const Ticks now = machine_.now();
   timeline_.sync(now);
   if (!sink_) {
     timeline_.discardUntil(now);
+    return;
+  }
+  if (worker_) {
+    std::unique_ptr<RenderJob> job = worker_->freshJob();
+    if (renderer_->take(timeline_, now, *job)) worker_->submit(std::move(job));
+    else worker_->recycle(std::move(job));
     return;
   }
   frames_.clear();

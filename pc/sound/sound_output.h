@@ -9,6 +9,7 @@
 #include "pc/machine.h"
 #include "pc/sound/audio_sink.h"
 #include "pc/sound/box_renderer.h"
+#include "pc/sound/render_worker.h"
 #include "pc/sound/sound_timeline.h"
 
 namespace pc {
@@ -21,8 +22,11 @@ class SoundOutput final : public Component {
   // With no sink nothing is rendered: the timeline is only emptied now and then, and lazy
   // producers report their activity, so the period can be long.
   static constexpr Ticks kDiscardPeriod = milliseconds(100);
+  // Rendering aside, nobody waits for the sound: longer stretches cost less to hand over.
+  static constexpr Ticks kAsidePeriod = milliseconds(50);
 
   SoundOutput(Machine& machine, SoundTimeline& timeline);
+  ~SoundOutput() override;
   SoundOutput(const SoundOutput&) = delete;
   SoundOutput& operator=(const SoundOutput&) = delete;
 
@@ -30,7 +34,11 @@ class SoundOutput final : public Component {
   // attachment; detach (attach null) or flush before destroying it.
   void attach(AudioSink* sink);
   AudioSink* sink() const { return sink_; }
-  // Renders everything up to the current virtual time into the sink.
+  // Whether rendering runs on a worker thread beside the machine (RenderWorker): for sinks
+  // that take frames as fast as they come and do not pace the machine. Off by default.
+  void setRenderAside(bool on);
+  // Renders everything up to the current virtual time into the sink (and, rendering aside,
+  // waits until it is there).
   void flush();
   // How many of the frames handed to the sink since it was attached start before `when`.
   std::uint64_t framesBefore(Ticks when) const;
@@ -43,6 +51,8 @@ class SoundOutput final : public Component {
   SoundTimeline& timeline_;
   AudioSink* sink_ = nullptr;
   std::unique_ptr<BoxRenderer> renderer_;
+  bool renderAside_ = false;
+  std::unique_ptr<RenderWorker> worker_;  // declared after the renderer: it goes first
   std::uint64_t firstIndex_ = 0;
   std::vector<StereoFrame> frames_;
   Event tick_;

@@ -70,7 +70,7 @@ class SoundTimeline final : public Component {
   // What a listener hears changed (devices whose level changes are not all audible report
   // this themselves); it is output activity for the machine.
   void noteActivity(Ticks when) {
-    machine_.noteOutputActivity();
+    machine_.noteOutputActivityAt(when);
     noteSound(when);
   }
   // A device took a new sample, even one equal to the last. Samples that follow each other
@@ -85,15 +85,17 @@ class SoundTimeline final : public Component {
   // them here afterwards, from its second sample at `second` to its last at `last` (the first
   // goes through noteFeed and setLevel as usual): the same as noteFeed and setLevel for each,
   // provided the samples follow each other within kStreamingGap and `last` − `second` is at
-  // most kQuietGap (see canReportAsRun). `changed`: whether any of them changed a level.
+  // most kQuietGap (see canReportAsRun). `lastChange`: the time of the last of them that
+  // changed a level, kNoChange if none did.
+  static constexpr Ticks kNoChange = -1;
   static constexpr bool canReportAsRun(Ticks spacing, Ticks length) {
     return spacing <= kStreamingGap && length <= kQuietGap;
   }
-  void noteRun(Ticks second, Ticks last, bool changed) {
+  void noteRun(Ticks second, Ticks last, Ticks lastChange) {
     noteFeed(second);
     noteSound(last);
     lastFeed_ = last;
-    if (changed) machine_.noteOutputActivity();
+    if (lastChange != kNoChange) machine_.noteOutputActivityAt(lastChange);
   }
 
   // Where the sound ended: the last activity or streamed sample, leaving out a final short

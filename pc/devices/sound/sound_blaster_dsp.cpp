@@ -433,7 +433,7 @@ std::uint64_t SoundBlasterDsp::produceBytes(Transfer& t, std::uint64_t due) {
     const bool audible = speakerOn_ || dsp4();
     LevelTrack* const tracks[2] = {&timeline_.sources()[left_].level, &timeline_.sources()[right_].level};
     const std::uint8_t flip = t.signedData ? 0x00 : 0x80;  // unsigned data: 128 is silence
-    bool changed = false;
+    Ticks lastChange = SoundTimeline::kNoChange;
     if (alternate) {
       // Bytes alternate between the sides, the DAC latches in locals meanwhile.
       std::int32_t dac[2] = {dacLeft_, dacRight_};
@@ -442,7 +442,7 @@ std::uint64_t SoundBlasterDsp::produceBytes(Transfer& t, std::uint64_t due) {
         const std::int32_t level = static_cast<std::int8_t>(bytes[i] ^ flip) * 256;
         last = at;
         dac[right] = level;
-        if (audible) changed |= tracks[right]->set(at, level);
+        if (audible && tracks[right]->set(at, level)) lastChange = at;
         right = !right;
         advance();
       }
@@ -455,12 +455,12 @@ std::uint64_t SoundBlasterDsp::produceBytes(Transfer& t, std::uint64_t due) {
         last = at;
         dacLeft_ = dacRight_ = level;
         const std::int32_t out = audible ? level : 0;
-        changed |= tracks[0]->set(at, out);
-        changed |= tracks[1]->set(at, out);
+        const bool leftChanged = tracks[0]->set(at, out);
+        if (tracks[1]->set(at, out) || leftChanged) lastChange = at;
         advance();
       }
     }
-    if (moved > 1) timeline_.noteRun(second, last, changed);
+    if (moved > 1) timeline_.noteRun(second, last, lastChange);
   }
   t.clockIndex += moved;
   t.remaining -= static_cast<std::uint32_t>(moved);

@@ -1,0 +1,72 @@
+// The worker thread's queue of stretches and its loop.
+#include "pc/sound/render_worker.h"
+
+namespace pc {
+
+RenderWorker::RenderWorker(BoxRenderer& renderer, AudioSink& sink) : renderer_(renderer), sink_(sink), thread_([this] { run(); }) {}
+
+RenderWorker::~RenderWorker() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+std::unique_ptr<RenderJob> RenderWorker::freshJob() {
+  std::lock_guard lock(mutex_);
+  if (spare_.empty()) return std::make_unique<RenderJob>();
+  std::unique_ptr<RenderJob> job = std::move(spare_.back());
+  spare_.pop_back();
+  return job;
+}
+
+void RenderWorker::submit(std::unique_ptr<RenderJob> job) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return queue_.size() < kQueueLimit; });
+  queue_.push_back(std::move(job));
+  // A busy worker finds the job when it looks again: only an idle one needs waking.
+  const bool wake = !busy_;
+  lock.unlock();
+  if (wake) changed_.notify_all();
+}
+
+void RenderWorker::recycle(std::unique_ptr<RenderJob> job) {
+  std::lock_guard lock(mutex_);
+  spare_.push_back(std::move(job));
+}
+
+void RenderWorker::drain() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return queue_.empty() && !busy_; });
+}
+
+void RenderWorker::run() {
+  std::vector<StereoFrame> frames;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return !queue_.empty() || stopping_; });
+    if (queue_.empty()) return;  // stopping, and nothing is left to do
+    busy_ = true;
+    // Everything queued is rendered in one go; the machine is woken only if it waits for room.
+    while (!queue_.empty()) {
+      const bool full = queue_.size() >= kQueueLimit;
+      std::unique_ptr<RenderJob> job = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      if (full) changed_.notify_all();
+
+      frames.clear();
+      renderer_.renderJob(*job, frames);
+      if (!frames.empty()) sink_.write(frames);
+
+      lock.lock();
+      spare_.push_back(std::move(job));
+    }
+    busy_ = false;
+    changed_.notify_all();  // drained
+  }
+}
+
+}  // namespace pc

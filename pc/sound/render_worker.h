@@ -1,0 +1,53 @@
+// Renders the machine's sound on a thread of its own: the machine takes the due stretches out
+// of its timeline (cheap) and goes on, while the worker turns them into frames and writes them
+// to the sink (the costly half). Used for sinks that do not pace the machine, such as a WAV
+// capture in the fast clock, where the two halves then run side by side.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "pc/sound/audio_sink.h"
+#include "pc/sound/box_renderer.h"
+
+namespace pc {
+
+class RenderWorker {
+ public:
+  // How many stretches may wait: beyond that the machine waits for the worker.
+  static constexpr std::size_t kQueueLimit = 32;
+
+  // `renderer` renders (its rendering half only) into `sink`; both must outlive the worker.
+  RenderWorker(BoxRenderer& renderer, AudioSink& sink);
+  // Finishes every stretch handed over, then stops.
+  ~RenderWorker();
+  RenderWorker(const RenderWorker&) = delete;
+  RenderWorker& operator=(const RenderWorker&) = delete;
+
+  // A job to fill with BoxRenderer::take (from earlier jobs when possible).
+  std::unique_ptr<RenderJob> freshJob();
+  // Queues a filled job; a job that was not filled goes back with `recycle`.
+  void submit(std::unique_ptr<RenderJob> job);
+  void recycle(std::unique_ptr<RenderJob> job);
+  // Returns once everything submitted has reached the sink.
+  void drain();
+
+ private:
+  void run();
+
+  BoxRenderer& renderer_;
+  AudioSink& sink_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::unique_ptr<RenderJob>> queue_;
+  std::vector<std::unique_ptr<RenderJob>> spare_;
+  bool busy_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace pc
