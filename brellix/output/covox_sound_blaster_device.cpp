@@ -3,41 +3,25 @@
 #include <string>
 
 #include "brellix/mixer/frame_reduction.h"
-#include "brellix/output/block_fetch.h"
 #include "brellix/output/covox_device.h"
 #include "brellix/output/device_factories.h"
-#include "brellix/output/shared_sound_blaster.h"
+#include "brellix/output/direct_sound_blaster_device.h"
 
 namespace brellix {
 
 namespace {
 
-class CovoxSoundBlasterDevice : public OutputDevice {
+class CovoxSoundBlasterDevice final : public DirectSoundBlasterDevice {
  public:
   explicit CovoxSoundBlasterDevice(OutputServices& services)
-      : OutputDevice(services, std::string(kCovox) + "+" + kSoundBlaster, false), card_(sharedSoundBlaster(services)) {}
-
-  bool detect() override { return card_.detect(); }
-  void start(std::uint16_t rateHz) override {
-    card_.init();
-    timer().timerSetup(rateHz);
-  }
-  void setRate(std::uint16_t rateHz) override { timer().timerSetup(rateHz); }
-  void stop() override { card_.speakerOff(); }
-  bool hasTimerHandler() const override { return true; }
-  void timerInterrupt(pc::Registers& registers) override {
-    timer().runHandlerFrame(registers, [this] {
-      const MixFrame* frame = fetch().takeFrame();
-      if (!frame) return;
-      card_.directCommand();
-      const StereoBytes bytes = crossMixBytes(*frame);
-      machine().out8(kCovoxMonoPort, bytes.left);
-      card_.directData(bytes.right);
-    });
-  }
+      : DirectSoundBlasterDevice(services, std::string(kCovox) + "+" + kSoundBlaster) {}
 
  private:
-  SoundBlasterCard& card_;
+  void play(const MixFrame& frame) override {
+    const StereoBytes bytes = crossMixBytes(frame);
+    machine().out8(kCovoxMonoPort, bytes.left);
+    card().directData(bytes.right);
+  }
 };
 
 }  // namespace

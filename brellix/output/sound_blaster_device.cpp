@@ -1,38 +1,19 @@
 // Device 5, "SoundBlaster": one sample per timer interrupt through the DSP's direct 8-bit
 // output command.
 #include "brellix/mixer/frame_reduction.h"
-#include "brellix/output/block_fetch.h"
 #include "brellix/output/device_factories.h"
-#include "brellix/output/shared_sound_blaster.h"
+#include "brellix/output/direct_sound_blaster_device.h"
 
 namespace brellix {
 
 namespace {
 
-class SoundBlasterDevice : public OutputDevice {
+class SoundBlasterDevice final : public DirectSoundBlasterDevice {
  public:
-  explicit SoundBlasterDevice(OutputServices& services)
-      : OutputDevice(services, kSoundBlaster, false), card_(sharedSoundBlaster(services)) {}
-
-  bool detect() override { return card_.detect(); }
-  void start(std::uint16_t rateHz) override {
-    card_.init();
-    timer().timerSetup(rateHz);
-  }
-  void setRate(std::uint16_t rateHz) override { timer().timerSetup(rateHz); }
-  void stop() override { card_.speakerOff(); }
-  bool hasTimerHandler() const override { return true; }
-  void timerInterrupt(pc::Registers& registers) override {
-    timer().runHandlerFrame(registers, [this] {
-      const MixFrame* frame = fetch().takeFrame();
-      if (!frame) return;
-      card_.directCommand();
-      card_.directData(monoByte(*frame));
-    });
-  }
+  explicit SoundBlasterDevice(OutputServices& services) : DirectSoundBlasterDevice(services, kSoundBlaster) {}
 
  private:
-  SoundBlasterCard& card_;
+  void play(const MixFrame& frame) override { card().directData(monoByte(frame)); }
 };
 
 }  // namespace
