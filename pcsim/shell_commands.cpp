@@ -75,7 +75,7 @@ int ShellCommands::execute(const std::string& rawLine) {
     code = changeDirectory(argument);
   } else if (name.size() == 2 && name[1] == ':') {
     if (name != "C:") {
-      print("Invalid drive specification\r\n");
+      print("Invalid drive\r\n");
       code = 1;
     }
   } else {
