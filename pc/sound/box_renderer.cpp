@@ -108,36 +108,22 @@ void BoxRenderer::render(SoundTimeline& timeline, Ticks until, std::vector<Stere
   if (take(timeline, until, job_)) renderJob(job_, out);
 }
 
-namespace {
-
-// The track's start level and its changes before `end`, copied into `slice`.
-void sliceOf(const LevelTrack& track, Ticks end, RenderJob::Slice& slice) {
-  slice.start = track.startLevel();
-  const std::span<const LevelChange> pending = track.pending();
-  std::size_t n = pending.size();
-  while (n > 0 && pending[n - 1].time >= end) --n;
-  slice.changes.assign(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(n));
-}
-
-}  // namespace
-
 bool BoxRenderer::take(SoundTimeline& timeline, Ticks until, RenderJob& job) {
   if (until < sampleStart(next_ + 1)) return false;
   job.first = next_;
   job.count = static_cast<std::size_t>(lastBoundAtOrBefore(until) - next_);
   next_ += job.count;
   const Ticks end = sampleStart(next_);
-  const auto& sources = timeline.sources();
+  auto& sources = timeline.sources();
   job.sources.resize(sources.size());
   for (std::size_t s = 0; s < sources.size(); ++s) {
     RenderJob::Source& slice = job.sources[s];
     slice.route = sources[s].options.route;
     slice.acCoupled = sources[s].options.acCoupled;
-    sliceOf(sources[s].level, end, slice.level);
-    sliceOf(sources[s].gainLeft, end, slice.gainLeft);
-    sliceOf(sources[s].gainRight, end, slice.gainRight);
+    sources[s].level.takeUntil(end, slice.level.start, slice.level.changes);
+    sources[s].gainLeft.takeUntil(end, slice.gainLeft.start, slice.gainLeft.changes);
+    sources[s].gainRight.takeUntil(end, slice.gainRight.start, slice.gainRight.changes);
   }
-  timeline.discardUntil(end);
   return true;
 }
 

@@ -48,6 +48,27 @@ class LevelTrack {
   }
   std::size_t pendingCount() const { return changes_.size() - head_; }
 
+  // Hands the start level and the changes before `when` over (as consumeUntil, but the renderer
+  // gets them): the pending changes move into `out` with their buffer, and those at or after
+  // `when`, usually a few, come back.
+  void takeUntil(Ticks when, std::int32_t& start, std::vector<LevelChange>& out) {
+    start = start_;
+    out.clear();
+    if (head_ == 0) {
+      out.swap(changes_);
+    } else {
+      out.assign(changes_.begin() + static_cast<std::ptrdiff_t>(head_), changes_.end());
+      changes_.clear();
+      head_ = 0;
+    }
+    auto later = out.end();
+    while (later != out.begin() && (later - 1)->time >= when) --later;
+    changes_.assign(later, out.end());
+    out.erase(later, out.end());
+    if (!out.empty()) start_ = out.back().level;
+    if (lastTime_ < when) lastTime_ = when;
+  }
+
   // Folds every change before `when` into the start level; later changes stay pending.
   void consumeUntil(Ticks when) {
     if (head_ < changes_.size() && changes_.back().time < when) head_ = changes_.size() - 1;  // all of them go
