@@ -409,7 +409,9 @@ std::uint64_t SoundBlasterDsp::produceBytes(Transfer& t, std::uint64_t due) {
   std::uint64_t remainder = (t.clockIndex % t.unitDenominator) * stepRemainder % t.unitDenominator;
   Ticks at = unitTime(t, t.clockIndex);
   const bool alternate = t.stereo || (t.mixerStereo && stereoByMixer());
-  auto levelOf = [&t](std::uint8_t byte) { return t.signedData ? signedByteLevel(byte) : unsignedByteLevel(byte); };
+  // Signed or unsigned (128 = silence) data alike: the byte as a signed level.
+  const std::uint8_t flip = t.signedData ? 0x00 : 0x80;
+  auto levelOf = [flip](std::uint8_t byte) { return static_cast<std::int8_t>(byte ^ flip) * 256; };
   auto advance = [&] {
     at += step;
     remainder += stepRemainder;
@@ -432,14 +434,13 @@ std::uint64_t SoundBlasterDsp::produceBytes(Transfer& t, std::uint64_t due) {
     Ticks last = at;
     const bool audible = speakerOn_ || dsp4();
     LevelTrack* const tracks[2] = {&timeline_.sources()[left_].level, &timeline_.sources()[right_].level};
-    const std::uint8_t flip = t.signedData ? 0x00 : 0x80;  // unsigned data: 128 is silence
     Ticks lastChange = SoundTimeline::kNoChange;
     if (alternate) {
       // Bytes alternate between the sides, the DAC latches in locals meanwhile.
       std::int32_t dac[2] = {dacLeft_, dacRight_};
       bool right = nextIsRight_;
       for (std::size_t i = 1; i < moved; ++i) {
-        const std::int32_t level = static_cast<std::int8_t>(bytes[i] ^ flip) * 256;
+        const std::int32_t level = levelOf(bytes[i]);
         last = at;
         dac[right] = level;
         if (audible && tracks[right]->set(at, level)) lastChange = at;
@@ -451,7 +452,7 @@ std::uint64_t SoundBlasterDsp::produceBytes(Transfer& t, std::uint64_t due) {
       dacRight_ = dac[1];
     } else {
       for (std::size_t i = 1; i < moved; ++i) {
-        const std::int32_t level = static_cast<std::int8_t>(bytes[i] ^ flip) * 256;
+        const std::int32_t level = levelOf(bytes[i]);
         last = at;
         dacLeft_ = dacRight_ = level;
         const std::int32_t out = audible ? level : 0;
