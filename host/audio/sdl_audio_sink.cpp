@@ -1,9 +1,9 @@
 // SDL2 queue-based playback with back-pressure.
 #include "host/audio/sdl_audio_sink.h"
 
-#include "host/audio/sdl_library.h"
-
 #include <algorithm>
+
+#include "host/audio/sdl_library.h"
 
 namespace host {
 

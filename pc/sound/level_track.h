@@ -71,7 +71,8 @@ class LevelTrack {
 
   // Folds every change before `when` into the start level; later changes stay pending.
   void consumeUntil(Ticks when) {
-    if (head_ < changes_.size() && changes_.back().time < when) head_ = changes_.size() - 1;  // all of them go
+    // When every change goes, only the last one's level matters: skip to it.
+    if (head_ < changes_.size() && changes_.back().time < when) head_ = changes_.size() - 1;
     while (head_ < changes_.size() && changes_[head_].time < when) start_ = changes_[head_++].level;
     if (head_ == changes_.size()) {
       changes_.clear();

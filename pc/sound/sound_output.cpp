@@ -15,8 +15,6 @@ SoundOutput::SoundOutput(Machine& machine, SoundTimeline& timeline)
 
 Ticks SoundOutput::period() const { return !sink_ ? kDiscardPeriod : worker_ ? kAsidePeriod : kRenderPeriod; }
 
-SoundOutput::~SoundOutput() { worker_.reset(); }
-
 void SoundOutput::attach(AudioSink* sink) {
   flush();
   worker_.reset();

@@ -26,7 +26,6 @@ class SoundOutput final : public Component {
   static constexpr Ticks kAsidePeriod = milliseconds(50);
 
   SoundOutput(Machine& machine, SoundTimeline& timeline);
-  ~SoundOutput() override;
   SoundOutput(const SoundOutput&) = delete;
   SoundOutput& operator=(const SoundOutput&) = delete;
 

@@ -49,7 +49,11 @@ void DmaController::advance(int channel, Unit& unit) {
   c.currentAddress = static_cast<std::uint16_t>(c.mode & kModeDecrement ? c.currentAddress - 1 : c.currentAddress + 1);
   unit.terminalCount = c.currentCount == 0;
   c.currentCount = static_cast<std::uint16_t>(c.currentCount - 1);
-  if (!unit.terminalCount) return;
+  if (unit.terminalCount) reachTerminalCount(channel);
+}
+
+void DmaController::reachTerminalCount(int channel) {
+  Channel& c = channels_[channel];
   controllerOf(channel).status |= static_cast<std::uint8_t>(1u << (channel & 3));
   if (c.mode & kModeAutoInit) {
     c.currentAddress = c.baseAddress;
@@ -77,46 +81,28 @@ std::size_t DmaController::readBytes(int channel, std::span<std::uint8_t> out) {
   const pc::AddressSpace& memory = machine_.memory();
   std::size_t moved = 0;
   while (moved < out.size()) {
+    const std::uint32_t linear = pageBase | c.currentAddress;
     if (!decrement && !observer_) {
       // Runs up to the terminal count or the end of the 64K page are copied at once.
       const std::uint32_t toTerminal = std::uint32_t{c.currentCount} + 1;
       const std::uint32_t toPageEnd = 0x10000u - c.currentAddress;
-      const std::uint32_t linear = pageBase | c.currentAddress;
       const std::size_t run = std::min<std::size_t>({out.size() - moved, toTerminal, toPageEnd});
       if (linear + run <= pc::AddressSpace::kSize) {
         std::memcpy(out.data() + moved, memory.data(linear), run);
         moved += run;
         c.currentAddress = static_cast<std::uint16_t>(c.currentAddress + run);
-        if (run < toTerminal) {
-          c.currentCount = static_cast<std::uint16_t>(c.currentCount - run);
-          continue;
-        }
-        c.currentCount = 0xFFFF;
-        controllers_[0].status |= static_cast<std::uint8_t>(1u << channel);
-        if (c.mode & kModeAutoInit) {
-          c.currentAddress = c.baseAddress;
-          c.currentCount = c.baseCount;
-          continue;
-        }
-        c.masked = true;
-        break;
+        c.currentCount = static_cast<std::uint16_t>(c.currentCount - run);
+        if (run == toTerminal) reachTerminalCount(channel);
+        if (c.masked) break;
+        continue;
       }
     }
-    const std::uint8_t value = memory.read8(pageBase | c.currentAddress);
-    out[moved++] = value;
-    if (observer_) observer_(channel, value);
-    c.currentAddress = static_cast<std::uint16_t>(decrement ? c.currentAddress - 1 : c.currentAddress + 1);
-    const bool terminal = c.currentCount == 0;
-    c.currentCount = static_cast<std::uint16_t>(c.currentCount - 1);
-    if (!terminal) continue;
-    controllers_[0].status |= static_cast<std::uint8_t>(1u << channel);
-    if (c.mode & kModeAutoInit) {
-      c.currentAddress = c.baseAddress;
-      c.currentCount = c.baseCount;
-    } else {
-      c.masked = true;
-      break;
-    }
+    out[moved] = memory.read8(linear);
+    if (observer_) observer_(channel, out[moved]);
+    ++moved;
+    Unit unit;
+    advance(channel, unit);
+    if (unit.terminalCount && c.masked) break;
   }
   return moved;
 }

@@ -91,6 +91,8 @@ class DmaController final : public Component, public PortDevice {
   const Controller& controllerOf(int channel) const { return controllers_[channel >= 4 ? 1 : 0]; }
   bool serving(int channel) const;
   void advance(int channel, Unit& unit);
+  // The transfer count ran out: status bit, then reload (auto-initialise) or mask.
+  void reachTerminalCount(int channel);
   std::uint8_t readRegister(int controller, int reg);
   void writeRegister(int controller, int reg, std::uint8_t value);
 
