@@ -25,16 +25,15 @@ class LevelTrack {
   Ticks lastTime() const { return lastTime_; }
 
   // Records a change at `when`; a time before the last change is taken as the last change's time
-  // (a source cannot rewrite its past). Returns whether the level actually changed.
+  // (a source cannot rewrite its past). Returns whether the level actually changed. Inlined
+  // always: devices that stream samples call it once a byte.
   [[gnu::always_inline]] bool set(Ticks when, std::int32_t level) {
     if (level == last_) return false;
     if (when < lastTime_) when = lastTime_;
     if (pendingCount() > 0 && changes_.back().time == when) {
       changes_.back().level = level;
-    } else if (changes_.size() < changes_.capacity()) {
-      changes_.push_back(LevelChange{when, level});
     } else {
-      grow(LevelChange{when, level});
+      changes_.push_back(LevelChange{when, level});
     }
     last_ = level;
     lastTime_ = when;
@@ -85,10 +84,6 @@ class LevelTrack {
   }
 
  private:
-  // Kept out of line, so that `set` stays small enough to be inlined into the loops of the
-  // devices that stream samples.
-  [[gnu::noinline]] void grow(LevelChange change) { changes_.push_back(change); }
-
   std::int32_t start_;
   std::int32_t last_;
   Ticks lastTime_ = 0;
