@@ -3,13 +3,12 @@
 // rewrite the dumps after an intended change, then review the diff.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 
 #include "brellix/model/module_dump.h"
+#include "tests/support/golden_file.h"
 #include "loaded_module.h"
 #include "song_player.h"
 
@@ -52,16 +51,7 @@ TEST_P(RealFiles, LoadsAndMatchesTheCheckedInDump) {
   EXPECT_EQ(m.loadState, LoadState::loaded);
   EXPECT_EQ(m.formatId, c.formatId);
   const std::string dump = dumpModule(m);
-  const std::string goldenPath = std::string(GOLDEN_DIR) + "/" + c.file + ".txt";
-  if (std::getenv("BRELLIX_UPDATE_GOLDEN")) {
-    std::ofstream(goldenPath, std::ios::binary) << dump;
-    GTEST_SKIP() << "rewrote " << goldenPath;
-  }
-  std::ifstream golden(goldenPath, std::ios::binary);
-  ASSERT_TRUE(golden) << "missing " << goldenPath;
-  std::stringstream expected;
-  expected << golden.rdbuf();
-  EXPECT_EQ(dump, expected.str()) << c.file;
+  testing_support::expectMatchesGolden(dump, std::string(GOLDEN_DIR) + "/" + c.file + ".txt");
 }
 
 TEST_P(RealFiles, PlaysToItsEndWithSound) {

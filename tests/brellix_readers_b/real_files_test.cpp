@@ -5,12 +5,12 @@
 
 #include <cstdlib>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "brellix/engine/sequencer.h"
 #include "brellix/mixer/mixer.h"
 #include "brellix/model/module_dump.h"
+#include "tests/support/golden_file.h"
 #include "brellix/timer/rate_rounding.h"
 #include "module_files.h"
 
@@ -64,16 +64,7 @@ TEST_P(RealFile, LoadMatchesTheCheckedInDump) {
   EXPECT_EQ(m.loadState, c.loadState);
   EXPECT_EQ(m.formatId, c.formatId);
   const std::string dump = dumpModule(m);
-  const std::string goldenPath = std::string(READERS_B_GOLDEN_DIR) + "/" + c.file + ".txt";
-  if (std::getenv("BRELLIX_UPDATE_GOLDEN")) {
-    std::ofstream(goldenPath, std::ios::binary) << dump;
-    GTEST_SKIP() << "rewrote " << goldenPath;
-  }
-  std::ifstream golden(goldenPath, std::ios::binary);
-  ASSERT_TRUE(golden) << "missing " << goldenPath;
-  std::stringstream expected;
-  expected << golden.rdbuf();
-  EXPECT_EQ(dump, expected.str()) << c.file;
+  testing_support::expectMatchesGolden(dump, std::string(READERS_B_GOLDEN_DIR) + "/" + c.file + ".txt");
 }
 
 // Played once without its restart: every order is reached, the song ends by itself, and the
