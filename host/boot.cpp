@@ -12,6 +12,7 @@
 #include "host/argument_paths.h"
 #include "host/audio/audio_connection.h"
 #include "host/host_services.h"
+#include "host/key_queue.h"
 #include "host/key_script.h"
 #include "host/session.h"
 #include "host/terminal.h"
@@ -21,7 +22,6 @@
 #include "pc/machine.h"
 #include "pc/settings.h"
 
-#include "pc/devices/keyboard_controller.h"
 #include "pc/devices/text_video.h"
 #include "pc/standard_pc.h"
 
@@ -31,11 +31,6 @@ namespace {
 
 constexpr int kUnknownProgramExitCode = 127;
 constexpr int kBadSettingsExitCode = 2;
-
-void sendChord(pc::Machine& machine, const Chord& chord) {
-  if (auto* keyboard = machine.find<pc::KeyboardController>())
-    for (std::uint8_t byte : scanCodesOf(chord)) keyboard->sendScanCode(byte);
-}
 
 }  // namespace
 
@@ -88,7 +83,9 @@ int runProgram(const std::string& programName, const std::vector<std::string>& w
   std::unique_ptr<AudioConnection> audio = AudioConnection::connect(machine, &audioError);
   if (!audioError.empty()) std::fprintf(stderr, "PCSIM_SOUND: %s\n", audioError.c_str());
 
-  auto send = [&machine](const Chord& chord) { sendChord(machine, chord); };
+  // Keys wait on the host side until the machine can take them.
+  KeyQueue keyQueue(machine);
+  auto send = [&keyQueue](const Chord& chord) { keyQueue.push(chord); };
   HostSession session(machine);
   SignalWatch signals(machine);
   session.add(signals);
@@ -98,6 +95,7 @@ int runProgram(const std::string& programName, const std::vector<std::string>& w
   std::optional<UnattendedEscape> unattended;
   if (!script.steps.empty()) session.add(player.emplace(machine, std::move(script.steps), send));
   else if (!terminal.inputIsTerminal()) session.add(unattended.emplace(machine, send));
+  session.add(keyQueue);
   std::optional<Timeout> timeout;
   if (settings.timeoutSeconds) session.add(timeout.emplace(machine, static_cast<pc::Ticks>(*settings.timeoutSeconds * static_cast<double>(pc::kTicksPerSecond))));
   std::optional<HostClockPacer> pacer;

@@ -14,6 +14,11 @@ std::string directoryOf(const std::string& path) {
   return slash == std::string::npos ? std::string("C:\\") : path.substr(0, slash);
 }
 
+// The longest line DOS's buffered input reads: pasted and scripted lines longer than the 127
+// characters of a DOS prompt still arrive whole (programs see every word; their PSP tail keeps
+// its first 126 characters).
+constexpr std::uint8_t kLongestLine = 254;
+
 bool isRunOnce(const std::string& word) { return word.size() >= 2 && word[0] == '/' && (word[1] == 'C' || word[1] == 'c'); }
 
 }  // namespace
@@ -31,7 +36,7 @@ int Shell::run(pc::Machine& machine, const std::vector<std::string>& args) {
   }
   for (;;) {
     pc::dos::print(machine, "C:\\" + pc::dos::currentDirectory(machine) + ">");
-    std::string line = pc::dos::readLine(machine);
+    std::string line = pc::dos::readLine(machine, kLongestLine);
     pc::dos::print(machine, "\r\n");
     commands.execute(line);
     if (auto code = commands.exitRequested()) return *code & 0xFF;

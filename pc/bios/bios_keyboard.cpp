@@ -70,6 +70,13 @@ bool BiosKeyboard::storeKey(std::uint16_t code) {
   return true;
 }
 
+bool BiosKeyboard::bufferHasRoom() const {
+  AddressSpace& memory = machine_.memory();
+  std::uint16_t next = static_cast<std::uint16_t>(memory.read16(bda::kKeyboardTail) + 2);
+  if (next >= memory.read16(bda::kKeyboardBufferEnd)) next = memory.read16(bda::kKeyboardBufferStart);
+  return next != memory.read16(bda::kKeyboardHead);
+}
+
 void BiosKeyboard::removeKey() {
   AddressSpace& memory = machine_.memory();
   std::uint16_t head = static_cast<std::uint16_t>(memory.read16(bda::kKeyboardHead) + 2);

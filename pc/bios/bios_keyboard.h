@@ -19,6 +19,8 @@ class BiosKeyboard final : public Component {
 
   // Puts a key code at the buffer's tail (what int 16h AH=05h does); false when it is full.
   bool storeKey(std::uint16_t code);
+  // Whether the buffer can take one more key (it holds 15: one slot always stays free).
+  bool bufferHasRoom() const;
 
  private:
   void onInterrupt(Registers& regs);
