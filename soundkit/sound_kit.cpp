@@ -1,0 +1,49 @@
+// The kit's operations: each forwards to the part of the kit that does the work.
+#include "soundkit/sound_kit.h"
+
+#include "soundkit/kit_state.h"
+
+namespace soundkit {
+
+KitState::KitState(pc::Machine& machine) : machine_(machine), heap_(machine.settings().programHeapBytes) {}
+
+KitState::~KitState() = default;
+
+SoundKit::SoundKit(pc::Machine& machine) : state_(std::make_unique<KitState>(machine)) {}
+
+SoundKit::~SoundKit() = default;
+
+std::int16_t SoundKit::KitInit(CardRecord& card, std::uint16_t, std::uint16_t, std::uint8_t) {
+  card = CardRecord{};
+  return result::kNoCard;  // detection lands next
+}
+
+void* SoundKit::KitAlloc(std::uint32_t size) { return state_->heap().allocate(size); }
+
+void* SoundKit::KitAllocZero(std::uint32_t count, std::uint32_t size) { return state_->heap().allocateZero(count, size); }
+
+void SoundKit::KitFree(void* block) { state_->heap().release(block); }
+
+void SoundKit::KitFlipSign(void* data, std::uint32_t length) {
+  auto* bytes = static_cast<std::uint8_t*>(data);
+  for (std::uint32_t i = 0; i < length; ++i) bytes[i] ^= 0x80;
+}
+
+std::uint32_t SoundKit::largestFreeBlock() const {
+  const std::uint32_t free = state_->heap().largestFree();
+  return free > KitHeap::kReserveBytes ? free - KitHeap::kReserveBytes : 0;
+}
+
+std::int16_t SoundKit::KitOpenChannels(std::uint8_t channelCount, std::uint8_t, const void*) {
+  return channelCount >= 1 && channelCount <= 32 ? 0 : -1;
+}
+
+std::int16_t SoundKit::KitStartOutput() { return -1; }  // output lands with the player
+
+void SoundKit::KitPlay(ModuleRecord*, std::uint16_t) {}
+void SoundKit::KitStop() {}
+void SoundKit::KitRemoveTimer() {}
+void SoundKit::KitCloseOutput() {}
+void SoundKit::KitClosePlayer() {}
+
+}  // namespace soundkit
