@@ -14,6 +14,15 @@ VoiceSource voiceSourceOf(const SampleHeader& header) {
   return VoiceSource{header.length, header.loopStart, header.loopLength, header.data};
 }
 
+// The tick count after a row fetch: ticks that the frame brought past the old row's last one
+// count toward the new row, so tempos above 125 keep their speed; a row is still fetched at
+// most once a frame.
+std::uint8_t carriedTicks(std::uint8_t tick, std::uint8_t speedBefore, std::uint8_t speedAfter) {
+  const int carried = tick - speedBefore;
+  const int most = speedAfter > 0 ? speedAfter - 1 : 0;
+  return static_cast<std::uint8_t>(carried < most ? carried : most);
+}
+
 }  // namespace
 
 int Sequencer::channelCount() const {
@@ -64,9 +73,11 @@ void Sequencer::frameStep() {
   if (pos.tick != before) pos.tempoAccumulator %= kTempoDivisor;
 
   if (pos.tick >= pos.speed) {
+    const std::uint8_t speedBefore = pos.speed;
+    const bool firstRow = rowsFetched_ == 0;  // the start tick is no count to carry
     fetchRow();
     if (!playing_) return;
-    pos.tick = 0;
+    pos.tick = firstRow ? 0 : carriedTicks(pos.tick, speedBefore, pos.speed);
   }
 
   mixer_.adaptRate();

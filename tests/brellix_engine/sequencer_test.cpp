@@ -72,6 +72,7 @@ TEST_F(SequencerFixture, TempoAccumulatorTurnsTempoIntoFramesPerRow) {
   const Case cases[] = {
       {125, {1, 7, 13, 19, 25}},  // 6 frames per row
       {150, {1, 6, 11, 16, 21}},  // ticks 1,1,1,1,2: 6 ticks in 5 frames
+      {146, {1, 6, 12, 17, 22}},  // a tick past a row's last one counts toward the next row
       {100, {1, 8, 15, 23, 30}},  // 7.5 frames per row on average
       {250, {4, 7, 10, 13, 16}},  // the tick wraps from 254 to 0: the first row waits for 6 ticks
   };
@@ -97,6 +98,27 @@ TEST_F(SequencerFixture, TempoAccumulatorSequenceAt150) {
   // ticks, so 6 ticks take 5 frames.
   EXPECT_EQ(ticks, (std::vector<int>{1, 2, 3, 5, 6}));
   EXPECT_EQ(accumulators, (std::vector<int>{50, 75, 100, 0, 25}));
+}
+
+TEST_F(SequencerFixture, TempoAbove125KeepsItsRowLength) {
+  // At tempo 146 a row of speed 6 lasts 6 x 125 / 146 = 5.14 frames: 146 rows in 750 frames
+  // (not 125: a frame that brings two ticks at a row's end must not lose one).
+  SongBuilder(module, 1, 6, 146).pattern(1, 64).orders({1}, 1);
+  ASSERT_TRUE(begin());
+  EXPECT_EQ(rowFrames(750).size(), 146u);
+}
+
+TEST_F(SequencerFixture, CarriedTicksStayBelowTheNewSpeed) {
+  // Speed 3 at tempo 250: the frame that fetches row 2 brings one tick past row 1's last;
+  // row 2 keeps it unless it lowers the speed to 1, where a row is still one frame at most.
+  for (std::uint8_t speed : {0, 1}) {
+    module.reset();
+    SongBuilder(module, 1, 3, 250).pattern(1, 4, {{1, 2, command(effect::kSetSpeed, speed)}}).orders({1});
+    ASSERT_TRUE(begin());
+    EXPECT_EQ(rowFrames(5), (std::vector<int>{3, 5}));
+    EXPECT_EQ(sequencer.position().tick, speed == 1 ? 0 : 1) << int(speed);
+    EXPECT_EQ(rowFrames(2), speed == 1 ? (std::vector<int>{1, 2}) : (std::vector<int>{1})) << int(speed);
+  }
 }
 
 TEST_F(SequencerFixture, PlaysOnceWithoutRestartThenStops) {

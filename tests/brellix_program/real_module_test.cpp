@@ -2,6 +2,7 @@
 // length is walked here from the model's rows, speeds and tempos, apart from the player.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -19,12 +20,12 @@ using brellix::test::BrellixMachine;
 constexpr std::uint8_t kPositionJump = 12, kPatternBreak = 14, kSetSpeed = 16;
 
 // Frames (1/50 s each) the song plays before it ends: every frame adds the tempo to a
-// fraction of 125; each whole 125 is a tick, and a row lasts `speed` ticks.
+// fraction of 125; each whole 125 is a tick, and a row lasts `speed` ticks. Ticks that a frame
+// brings past a row's last one count toward the next row (at most its speed - 1 of them).
 struct SongLength {
   std::uint64_t frames = 0;
-  // speed x 125 / tempo frames a row, summed: the nominal length. Ticks beyond the speed that
-  // a frame brings at tempos above 125 are not carried into the next row, so the song really
-  // plays a little longer.
+  // speed x 125 / tempo frames a row, summed: the nominal length, which the frames follow to
+  // within a frame per change of speed or tempo.
   double nominalSeconds = 0;
   bool ends = false;
   double seconds() const { return static_cast<double>(frames) / 50.0; }
@@ -46,7 +47,7 @@ SongLength walkSong(const Module& module) {
       accumulator %= 125;
     }
     if (tick < speed) continue;
-    tick = 0;
+    const int ticksBeyond = rowsSeen.empty() ? 0 : tick - speed;
     if (pastEnd) {
       result.frames = frame - 1;
       result.ends = true;
@@ -91,6 +92,7 @@ SongLength walkSong(const Module& module) {
         pastEnd = order > last;
       }
     }
+    tick = static_cast<std::uint8_t>(std::min(ticksBeyond, std::max(speed - 1, 0)));
     result.nominalSeconds += static_cast<double>(speed) * 125.0 / tempo / 50.0;
   }
   return result;
@@ -116,7 +118,7 @@ TEST_F(BrellixMachine, RealModuleRendersForExactlyTheSongsLength) {
   // bytes a second.
   EXPECT_EQ(bytes, song.frames * 241);
   EXPECT_NEAR(static_cast<double>(bytes), song.seconds() * 12052.0, song.seconds() * 12052.0 * 0.0005);
-  EXPECT_NEAR(song.seconds(), song.nominalSeconds, song.nominalSeconds * 0.02);
+  EXPECT_NEAR(song.seconds(), song.nominalSeconds, song.nominalSeconds * 0.002);
 }
 
 }  // namespace
