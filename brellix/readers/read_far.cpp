@@ -93,7 +93,8 @@ bool readPatterns(Module& module, ModuleStream& stream, const SongTables& tables
       for (std::uint32_t r = 0; r < rowCount; ++r) {
         const std::uint8_t* b = rows.data() + r * kRowBytes + c * kCellBytes;
         Cell& cell = cells[r];
-        cell.period = b[0] != 0 ? periodOfNoteIndex(b[0] + 12u) : 0;
+        // Note 1 is the table's 856, the period the converter writes as note 1.
+        cell.period = b[0] != 0 ? periodOfNoteIndex(b[0] + 11u) : 0;
         // Slot 0 is the first sample: with a note, instrument byte 0 names sample 1.
         if (b[0] != 0 || b[1] != 0) cell.instrument = static_cast<std::uint8_t>(b[1] + 1);
         const EffectCode effect = translateFarEffect(b[3]);

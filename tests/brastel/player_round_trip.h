@@ -16,6 +16,8 @@ struct PlayerSong {
   brellix::LoadState loadState = brellix::LoadState::none;
   brellix::FormatId formatId = brellix::FormatId::none;
   std::vector<int> patternRows;  // by pattern number from 1
+  // Pattern 1's periods as the player plays them, row by row, 16 channels a row.
+  std::vector<std::uint16_t> firstPatternPeriods;
 };
 
 inline PlayerSong loadInPlayer(const std::vector<std::uint8_t>& far) {
@@ -35,6 +37,14 @@ inline PlayerSong loadInPlayer(const std::vector<std::uint8_t>& far) {
   for (int p = 1; p <= song.summary.patterns; ++p) {
     const brellix::Pattern* pattern = module.findPattern(static_cast<std::uint16_t>(p));
     song.patternRows.push_back(pattern ? pattern->rowCount() : 0);
+  }
+  if (const brellix::Pattern* first = module.findPattern(1)) {
+    for (int row = 1; row <= first->rowCount(); ++row) {
+      for (int channel = 1; channel <= 16; ++channel) {
+        const brellix::Track* track = module.findTrack(first->trackNumber(channel));
+        song.firstPatternPeriods.push_back(track ? track->cellAtRow(row).period : 0);
+      }
+    }
   }
   // Samples the file lists have a name (the reader pads even an empty one); the ones
   // created only to reach a higher number have neither name nor data.

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "brastel/brastel_program.h"
+#include "brellix/engine/pitch_tables.h"
 #include "far_view.h"
 #include "memory_dos.h"
 #include "peer_players.h"
@@ -30,6 +31,27 @@ struct RealModule {
   int orders;  // the MOD's song length
   bool fifteenSample = false;
 };
+
+// The player plays each note of the MOD's first pattern at the MOD's own pitch (the period's
+// note in the player's table), so a converted song sounds in its own key.
+void expectSamePitches(const std::vector<std::uint8_t>& mod, const RealModule& module, const test::PlayerSong& played) {
+  const std::size_t patternAt = module.fifteenSample ? 600 : 1084;
+  const auto rows = played.firstPatternPeriods.size() / 16;
+  ASSERT_GT(rows, 0u) << module.file;
+  int notes = 0;
+  for (std::size_t row = 0; row < rows; ++row) {
+    for (int channel = 0; channel < module.channels; ++channel) {
+      const std::size_t at = patternAt + (row * static_cast<std::size_t>(module.channels) + static_cast<std::size_t>(channel)) * 4;
+      ASSERT_LT(at + 1, mod.size()) << module.file;
+      const unsigned period = ((mod[at] & 0x07u) << 8) | mod[at + 1];
+      if (period == 0) continue;
+      ++notes;
+      EXPECT_EQ(brellix::noteOf(played.firstPatternPeriods[row * 16 + static_cast<std::size_t>(channel)]), brellix::noteOf(period))
+          << module.file << " row " << row + 1 << " channel " << channel + 1 << " MOD period " << period;
+    }
+  }
+  EXPECT_GT(notes, 0) << module.file;
+}
 
 class RealModuleConversion : public ::testing::TestWithParam<RealModule> {
  protected:
@@ -69,6 +91,7 @@ TEST_P(RealModuleConversion, FarLoadsInPeerPlayersWithTheSameOrders) {
   EXPECT_EQ(played.loadState, brellix::LoadState::loaded) << module.file;
   EXPECT_EQ(played.formatId, brellix::FormatId::far) << module.file;
   test::expectSameSong(expected, played.summary, std::string(module.file) + " in the player");
+  expectSamePitches(mod, module, played);
 
   bool checked = false;
   if (test::toolInstalled("openmpt123")) {

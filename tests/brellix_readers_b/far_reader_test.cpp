@@ -46,7 +46,7 @@ FarFile smallSong() {
   file.patterns[0] = patternOf(64, {{0, 0, {1, 0, 255, 0xF3}},   // note 1 with sample slot 0
                                     {1, 1, {0, 0, 0, 0x13}},     // no note, no instrument
                                     {2, 2, {0, 4, 0, 0}},        // instrument without a note
-                                    {63, 15, {72, 2, 0, 0xF0}}});
+                                    {63, 15, {73, 2, 0, 0xF0}}});
   file.patterns[2] = patternOf(10, {{9, 3, {25, 1, 0, 0}}});
   file.samples[0] = FarSample{.name = "One", .volume = 3, .repeatStart = 4, .repeatEnd = 20, .loopMode = 8, .data = ramp(50)};
   file.samples[1] = FarSample{.name = "Empty", .volume = 15};
@@ -75,12 +75,13 @@ TEST(FarReader, SmallSongLoads) {
   EXPECT_EQ(module.findPattern(1)->channelCount(), 16);
   EXPECT_EQ(module.findPattern(2)->rowCount(), 0) << "pattern 1 of the file has no data";
   EXPECT_EQ(module.findPattern(3)->rowCount(), 10);
-  EXPECT_EQ(module.cellAt(1, 1, 1), (Cell{.instrument = 1, .period = 808, .effect = 16, .parameter = 3}));
+  EXPECT_EQ(module.cellAt(1, 1, 1), (Cell{.instrument = 1, .period = 856, .effect = 16, .parameter = 3}))
+      << "note 1 is MOD period 856, as the converter writes it";
   EXPECT_EQ(module.cellAt(1, 2, 2), Cell{});
   EXPECT_EQ(module.cellAt(1, 3, 3), (Cell{.instrument = 5}));
   EXPECT_EQ(module.cellAt(1, 64, 16), (Cell{.instrument = 3, .period = 27, .effect = 16, .parameter = 0}))
-      << "note 72 reads one octave down instead of past the table";
-  EXPECT_EQ(module.cellAt(2, 10, 4), (Cell{.instrument = 2, .period = PeriodTable[37]}));
+      << "note 73 reads one octave down instead of past the table";
+  EXPECT_EQ(module.cellAt(2, 10, 4), (Cell{.instrument = 2, .period = PeriodTable[36]}));
 
   const SampleHeader* one = module.findSample(1)->header();
   ASSERT_NE(one, nullptr);
@@ -153,9 +154,9 @@ TEST(FarReader, PatternLengths) {
     ASSERT_EQ(fixture.module.loadState, LoadState::loaded) << what;
     EXPECT_EQ(fixture.module.findPattern(1)->rowCount(), c.rows) << what;
     if (c.storedRows > 0 && c.storedRows <= 255) {
-      EXPECT_EQ(fixture.module.cellAt(1, c.rows, 1).period, PeriodTable[25]) << what;
+      EXPECT_EQ(fixture.module.cellAt(1, c.rows, 1).period, PeriodTable[24]) << what;
     }
-    EXPECT_EQ(fixture.module.cellAt(2, 2, 2), (Cell{.instrument = 2, .period = 763, .effect = 16, .parameter = 7})) << what;
+    EXPECT_EQ(fixture.module.cellAt(2, 2, 2), (Cell{.instrument = 2, .period = 808, .effect = 16, .parameter = 7})) << what;
     ASSERT_NE(fixture.module.findSample(64), nullptr) << what;
     ASSERT_NE(fixture.module.findSample(64)->header(), nullptr) << what;
     EXPECT_EQ(fixture.module.findSample(64)->header()->byteAt(2), 14) << what;
