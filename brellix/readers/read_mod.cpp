@@ -22,6 +22,9 @@ struct Variant {
   FormatId formatId;
   std::uint8_t channels;
   bool fifteenSamples;
+  // "FLT8": each 8-channel pattern is stored as two 4-channel halves (channels 1-4, then
+  // 5-8), and the order table counts halves.
+  bool storedInHalves = false;
 };
 
 bool sameLetters(std::string_view a, std::string_view b) {
@@ -30,13 +33,30 @@ bool sameLetters(std::string_view a, std::string_view b) {
          });
 }
 
-Variant variantOf(const HeaderBuffer& header, std::string_view fileExt) {
+// The file size of a 31-sample MOD whose patterns hold `channels` channels: header, every
+// pattern the 128 order entries reach, and the sample data the records announce.
+std::uint64_t sizeWithChannels(const HeaderBuffer& header, unsigned channels) {
+  auto orders = headerRecord<mod::kOrderTableOffset, mod::kOrderEntries>(header);
+  const std::uint64_t patterns = *std::max_element(orders.begin(), orders.end()) + 1u;
+  std::uint64_t sampleBytes = 0;
+  for (int i = 0; i < mod::kSampleCount; ++i) {
+    const std::size_t record = mod::kSampleRecordsOffset + mod::kSampleRecordBytes * static_cast<std::size_t>(i);
+    sampleBytes += 2u * ((header[record + mod::kLengthOffset] << 8) | header[record + mod::kLengthOffset + 1]);
+  }
+  return mod::kPatternDataOffset + patterns * mod::kRowsPerPattern * mod::kNoteBytes * channels + sampleBytes;
+}
+
+Variant variantOf(const HeaderBuffer& header, std::string_view fileExt, std::uint32_t fileSize) {
   auto signature = headerRecord<mod::kSignatureOffset, 4>(header);
-  if (textAt<0>(signature, "M.K.")) {
-    if (sameLetters(fileExt, ".WOW")) return {FormatId::modWow, 8, false};
+  // "M&K!" is written by some trackers for the same layout as "M.K.". Such a file is an
+  // 8-channel one in a .WOW file, and also under any name when its size is exactly that of
+  // 8 channels (read as 4 channels its patterns would play as noise).
+  if (textAt<0>(signature, "M.K.") || textAt<0>(signature, "M&K!")) {
+    if (sameLetters(fileExt, ".WOW") || fileSize == sizeWithChannels(header, 8)) return {FormatId::modWow, 8, false};
     return {FormatId::modMK, 4, false};
   }
   if (textAt<0>(signature, "FLT4")) return {FormatId::modFLT4, 4, false};
+  if (textAt<0>(signature, "FLT8")) return {FormatId::modMultiChannel, 8, false, true};
   if (textAt<0>(signature, "6CHN")) return {FormatId::modMultiChannel, 6, false};
   if (textAt<0>(signature, "8CHN")) return {FormatId::modMultiChannel, 8, false};
   return {FormatId::mod15Samples, 4, true};
@@ -69,7 +89,16 @@ Cell decodeNote(const std::uint8_t* note, int row, Pattern& pattern) {
   return cell;
 }
 
-void readPatterns(Module& module, ModuleStream& stream, int patternCount) {
+// Where the note of channel c (1-based) in row r lies in one pattern's bytes.
+std::size_t noteOffset(int row, int c, std::uint8_t channels, bool storedInHalves) {
+  if (!storedInHalves) return (std::size_t(row) * channels + std::size_t(c - 1)) * mod::kNoteBytes;
+  constexpr int kHalfChannels = 4;
+  const std::size_t half = std::size_t((c - 1) / kHalfChannels);
+  const std::size_t halfBytes = std::size_t{mod::kRowsPerPattern} * kHalfChannels * mod::kNoteBytes;
+  return half * halfBytes + (std::size_t(row) * kHalfChannels + std::size_t((c - 1) % kHalfChannels)) * mod::kNoteBytes;
+}
+
+void readPatterns(Module& module, ModuleStream& stream, int patternCount, bool storedInHalves) {
   const std::uint8_t channels = module.channelCount;
   const PlayerSettings& settings = module.settings();
   std::vector<std::uint8_t> data(std::size_t{channels} * mod::kRowsPerPattern * mod::kNoteBytes);
@@ -92,7 +121,7 @@ void readPatterns(Module& module, ModuleStream& stream, int patternCount) {
     for (int c = 1; c <= channels; ++c) {
       TrackCells cells{};
       for (int r = 0; r < mod::kRowsPerPattern; ++r) {
-        cells[r] = decodeNote(&data[(std::size_t(r) * channels + (c - 1)) * mod::kNoteBytes], r, *pattern);
+        cells[r] = decodeNote(&data[noteOffset(r, c, channels, storedInHalves)], r, *pattern);
       }
       const std::uint16_t t = nextTrack++;
       Track* track = module.trackAt(t);
@@ -149,7 +178,7 @@ void readSamples(Module& module, ModuleStream& stream, const HeaderBuffer& heade
 
 void readMod(Module& module, ModuleStream& stream, HeaderBuffer& header) {
   stream.seek(mod::kPatternDataOffset);
-  const Variant variant = variantOf(header, module.fileExt());
+  const Variant variant = variantOf(header, module.fileExt(), stream.getSize());
   module.formatId = variant.formatId;
   if (variant.fifteenSamples) {
     widenFifteenSampleHeader(header);
@@ -166,12 +195,14 @@ void readMod(Module& module, ModuleStream& stream, HeaderBuffer& header) {
   module.channelCount = variant.channels;
 
   auto orders = headerRecord<mod::kOrderTableOffset, mod::kOrderEntries>(header);
-  for (std::uint8_t& entry : orders) ++entry;  // pattern numbers become 1-based
+  // Pattern numbers become 1-based; in a file stored in halves an entry names a half, and
+  // the two halves 2n and 2n + 1 are pattern n.
+  for (std::uint8_t& entry : orders) entry = static_cast<std::uint8_t>((variant.storedInHalves ? entry / 2 : entry) + 1);
   module.songLength = header[mod::kSongLengthOffset];
   module.restartOrder = header[mod::kRestartOffset];
   for (int k = 1; k <= module.songLength; ++k) module.setPatternNumberAt(k, orders[k - 1]);
 
-  readPatterns(module, stream, *std::max_element(orders.begin(), orders.end()));
+  readPatterns(module, stream, *std::max_element(orders.begin(), orders.end()), variant.storedInHalves);
   if (loadFailed(module.loadState)) return;
   readSamples(module, stream, header);
   if (loadFailed(module.loadState)) return;

@@ -44,12 +44,52 @@ TEST_P(ModVariants, SignatureAndExtensionChooseChannelsAndFormat) {
 
 INSTANTIATE_TEST_SUITE_P(All, ModVariants,
                          ::testing::Values(VariantCase{"M.K.", ".MOD", 4, FormatId::modMK},
+                                           // 8 channels of data: the file size tells, whatever the name
+                                           VariantCase{"M.K.", ".MOD", 8, FormatId::modWow},
+                                           VariantCase{"M&K!", ".MOD", 4, FormatId::modMK},
+                                           VariantCase{"M&K!", ".MOD", 8, FormatId::modWow},
+                                           VariantCase{"FLT8", ".MOD", 8, FormatId::modMultiChannel},
                                            VariantCase{"M.K.", ".WOW", 8, FormatId::modWow},
                                            VariantCase{"M.K.", ".wow", 8, FormatId::modWow},
                                            VariantCase{"FLT4", ".MOD", 4, FormatId::modFLT4},
                                            VariantCase{"6CHN", ".MOD", 6, FormatId::modMultiChannel},
                                            VariantCase{"8CHN", ".MOD", 8, FormatId::modMultiChannel},
                                            VariantCase{"", ".MOD", 4, FormatId::mod15Samples}));
+
+TEST_F(ModReader, EightChannelSizeMustMatchExactly) {
+  writer.channels = 8;
+  writer.samples[0] = ModSampleRecord{"s", 100, 0, 64, 0, 0, {}};
+  writer.trailer = true;  // 8 bytes more: neither the size of 8 channels nor of 4
+  Module& m = load();
+  EXPECT_EQ(m.loadState, LoadState::loaded);
+  EXPECT_EQ(m.channelCount, 4);
+}
+
+TEST_F(ModReader, Flt8HalvesJoinIntoEightChannelPatternsAndOrdersCountHalves) {
+  writer.signature = "FLT8";
+  writer.channels = 8;
+  writer.songLength = 3;
+  writer.orders = {2, 0, 4};  // patterns 1, 0, 2 of the file
+  writer.note(1, 1, 4, ModNote{428, 1, 0, 0});
+  writer.note(1, 1, 5, ModNote{404, 2, 0xF, 3});
+  writer.note(2, 63, 8, ModNote{214, 3, 0, 0});
+  writer.samples[0] = ModSampleRecord{"s", 10, 0, 64, 0, 0, {}};
+  Module& m = load();
+  ASSERT_EQ(m.loadState, LoadState::loaded);
+  EXPECT_EQ(m.formatId, FormatId::modMultiChannel);
+  EXPECT_EQ(m.channelCount, 8);
+  EXPECT_EQ(m.songLength, 3);
+  EXPECT_EQ(m.patternNumberAt(1), 2);
+  EXPECT_EQ(m.patternNumberAt(2), 1);
+  EXPECT_EQ(m.patternNumberAt(3), 3);
+  EXPECT_EQ(m.patternCount(), 4u) << "patterns 1 to 3 and the unused element 0";
+  EXPECT_EQ(m.cellAt(1, 2, 4), (Cell{.instrument = 1, .period = 428}));
+  EXPECT_EQ(m.cellAt(1, 2, 5), (Cell{.instrument = 2, .period = 404, .effect = 16, .parameter = 3}));
+  EXPECT_EQ(m.cellAt(3, 64, 8), (Cell{.instrument = 3, .period = 214}));
+  // The sample data starts after the three 2048-byte patterns.
+  ASSERT_NE(m.findSample(1)->header(), nullptr);
+  EXPECT_EQ(m.findSample(1)->header()->byteAt(19), static_cast<std::int8_t>(rampData(20, 0)[19]));
+}
 
 TEST_F(ModReader, HeaderNumbersAndOrdersBecomeOneBased) {
   writer.title = "Twenty characters!!!xx";

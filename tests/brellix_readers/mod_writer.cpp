@@ -21,7 +21,10 @@ std::vector<std::uint8_t> rampData(std::size_t bytes, std::uint8_t seed) {
   return data;
 }
 
-int ModWriter::patternCount() const { return *std::max_element(orders.begin(), orders.end()) + 1; }
+int ModWriter::patternCount() const {
+  const int highest = *std::max_element(orders.begin(), orders.end());
+  return (storedInHalves() ? highest / 2 : highest) + 1;
+}
 
 std::vector<std::uint8_t> ModWriter::bytes() const {
   std::vector<std::uint8_t> out;
@@ -41,15 +44,19 @@ std::vector<std::uint8_t> ModWriter::bytes() const {
   out.insert(out.end(), orders.begin(), orders.end());
   if (!fifteenSamples()) putText(out, signature, 4);
 
+  const int halves = storedInHalves() ? 2 : 1;
+  const int halfChannels = channels / halves;
   for (int p = 0; p < patternCount(); ++p) {
-    for (int row = 0; row < 64; ++row) {
-      for (int c = 1; c <= channels; ++c) {
-        ModNote n;
-        if (auto it = notes_.find({p, row, c}); it != notes_.end()) n = it->second;
-        out.push_back(static_cast<std::uint8_t>((n.instrument & 0x10) | ((n.period >> 8) & 0x0F)));
-        out.push_back(static_cast<std::uint8_t>(n.period & 0xFF));
-        out.push_back(static_cast<std::uint8_t>(((n.instrument & 0x0F) << 4) | (n.effect & 0x0F)));
-        out.push_back(n.parameter);
+    for (int half = 0; half < halves; ++half) {
+      for (int row = 0; row < 64; ++row) {
+        for (int c = half * halfChannels + 1; c <= (half + 1) * halfChannels; ++c) {
+          ModNote n;
+          if (auto it = notes_.find({p, row, c}); it != notes_.end()) n = it->second;
+          out.push_back(static_cast<std::uint8_t>((n.instrument & 0x10) | ((n.period >> 8) & 0x0F)));
+          out.push_back(static_cast<std::uint8_t>(n.period & 0xFF));
+          out.push_back(static_cast<std::uint8_t>(((n.instrument & 0x0F) << 4) | (n.effect & 0x0F)));
+          out.push_back(n.parameter);
+        }
       }
     }
   }

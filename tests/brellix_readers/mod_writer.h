@@ -42,6 +42,9 @@ class ModWriter {
 
   void note(int pattern, int row, int channel, ModNote n) { notes_[{pattern, row, channel}] = n; }
   bool fifteenSamples() const { return signature.empty(); }
+  // "FLT8" files store each 8-channel pattern as two 4-channel halves, and their orders
+  // count halves: order entry 2n names pattern n.
+  bool storedInHalves() const { return signature == "FLT8"; }
   int patternCount() const;
   std::size_t patternDataOffset() const { return fifteenSamples() ? 600 : 1084; }
 
