@@ -48,9 +48,8 @@ INSTANTIATE_TEST_SUITE_P(RealFiles, GoldenDump,
                                            GoldenCase{"zob-the-zob.mod", "ZOB-THE-", ".MOD", FormatId::modFLT4},
                                            GoldenCase{"pennylane.mod", "PENNYLAN", ".MOD", FormatId::mod15Samples},
                                            GoldenCase{"acidfunk.wow", "ACIDFUNK", ".WOW", FormatId::modWow},
-                                           // "FLT8" is no signature of ours: read as a 15-sample file,
-                                           // whose order bytes happen to pass the plausibility test.
-                                           GoldenCase{"Gidion_Graveland.mod", "GIDION_G", ".MOD", FormatId::mod15Samples}),
+                                           // "FLT8": 8 channels stored as two 4-channel halves a pattern
+                                           GoldenCase{"Gidion_Graveland.mod", "GIDION_G", ".MOD", FormatId::modMultiChannel}),
                          [](const auto& info) {
                            std::string name;
                            for (char ch : info.param.file) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
