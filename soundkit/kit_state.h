@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "pc/machine.h"
 #include "soundkit/card_record.h"
 #include "soundkit/kit_heap.h"
+#include "soundkit/kit_timer.h"
 #include "soundkit/module_record.h"
 
 namespace soundkit {
@@ -18,12 +20,33 @@ class KitState {
   KitState(const KitState&) = delete;
   KitState& operator=(const KitState&) = delete;
 
+  std::int16_t init(CardRecord& card, std::uint16_t rateHz, std::uint16_t bufferBytes, std::uint8_t options);
+  // Gives back everything init and the output installed, in the closing calls' order.
+  void shutdown();
+  void removeTimer();
+
   pc::Machine& machine() { return machine_; }
   KitHeap& heap() { return heap_; }
+  KitTimer& timer() { return timer_; }
+  bool initialised() const { return initialised_; }
+  const CardRecord& card() const { return card_; }
+  std::uint16_t rateHz() const { return rateHz_; }
+  std::uint16_t bufferBytes() const { return bufferBytes_; }
+  std::uint8_t options() const { return options_; }
 
  private:
+  void watchExit();
+  void forgetExit();
+
   pc::Machine& machine_;
   KitHeap heap_;
+  KitTimer timer_;
+  bool initialised_ = false;
+  CardRecord card_{};
+  std::uint16_t rateHz_ = 0;
+  std::uint16_t bufferBytes_ = 0;
+  std::uint8_t options_ = 0;
+  std::optional<std::uint32_t> exitAction_;
 };
 
 }  // namespace soundkit

@@ -5,17 +5,12 @@
 
 namespace soundkit {
 
-KitState::KitState(pc::Machine& machine) : machine_(machine), heap_(machine.settings().programHeapBytes) {}
-
-KitState::~KitState() = default;
-
 SoundKit::SoundKit(pc::Machine& machine) : state_(std::make_unique<KitState>(machine)) {}
 
 SoundKit::~SoundKit() = default;
 
-std::int16_t SoundKit::KitInit(CardRecord& card, std::uint16_t, std::uint16_t, std::uint8_t) {
-  card = CardRecord{};
-  return result::kNoCard;  // detection lands next
+std::int16_t SoundKit::KitInit(CardRecord& card, std::uint16_t rateHz, std::uint16_t bufferBytes, std::uint8_t options) {
+  return state_->init(card, rateHz, bufferBytes, options);
 }
 
 void* SoundKit::KitAlloc(std::uint32_t size) { return state_->heap().allocate(size); }
@@ -42,8 +37,8 @@ std::int16_t SoundKit::KitStartOutput() { return -1; }  // output lands with the
 
 void SoundKit::KitPlay(ModuleRecord*, std::uint16_t) {}
 void SoundKit::KitStop() {}
-void SoundKit::KitRemoveTimer() {}
+void SoundKit::KitRemoveTimer() { state_->removeTimer(); }
 void SoundKit::KitCloseOutput() {}
-void SoundKit::KitClosePlayer() {}
+void SoundKit::KitClosePlayer() { state_->shutdown(); }
 
 }  // namespace soundkit

@@ -56,6 +56,11 @@ class DosKernel final : public Component {
   void addDevice(std::unique_ptr<dos::CharacterDevice> device);
   // Called after every program has ended (the host leaves a full-screen view then).
   void onProgramEnd(std::function<void()> listener) { programEndListeners_.push_back(std::move(listener)); }
+  // Runs `action` when the program running now ends, unless it stays resident: what a library
+  // registers to give back vectors and hardware the program may forget. Actions run last
+  // registered first, before the program's memory is freed; the id cancels one.
+  std::uint32_t atProgramExit(std::function<void()> action);
+  void cancelAtProgramExit(std::uint32_t id);
 
   dos::MemoryArena& memoryArena() { return arena_; }
   std::uint16_t currentPsp() const { return currentPsp_; }
@@ -127,6 +132,14 @@ class DosKernel final : public Component {
   std::map<std::uint16_t, std::uint8_t> keepResidentRequests_;
   std::vector<Resident> residents_;
   std::vector<std::function<void()>> programEndListeners_;
+  struct ExitAction {
+    std::uint32_t id = 0;
+    std::uint16_t psp = 0;
+    std::function<void()> action;
+  };
+  void runExitActions(std::uint16_t psp);
+  std::vector<ExitAction> exitActions_;
+  std::uint32_t nextExitActionId_ = 1;
   std::vector<FarPtr> handlers_;
 };
 

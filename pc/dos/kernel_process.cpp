@@ -117,6 +117,7 @@ DosKernel::ExecResult DosKernel::execute(const std::string& program, std::vector
     keepResidentRequests_.erase(request);
     residents_.push_back(Resident{psp, std::move(code)});
   } else {
+    runExitActions(psp);
     arena_.freeOwnedBy(psp);
     files_.closeAll(psp);
   }
@@ -130,6 +131,30 @@ DosKernel::ExecResult DosKernel::execute(const std::string& program, std::vector
   returnCode_ = static_cast<std::uint16_t>((endedAs << 8) | (exitCode & 0xFF));
   for (auto& listener : programEndListeners_) listener();
   return {0, exitCode & 0xFF, endedAs == kStayedResident};
+}
+
+std::uint32_t DosKernel::atProgramExit(std::function<void()> action) {
+  const std::uint32_t id = nextExitActionId_++;
+  exitActions_.push_back(ExitAction{id, currentPsp_, std::move(action)});
+  return id;
+}
+
+void DosKernel::cancelAtProgramExit(std::uint32_t id) {
+  std::erase_if(exitActions_, [id](const ExitAction& a) { return a.id == id; });
+}
+
+void DosKernel::runExitActions(std::uint16_t psp) {
+  // Taken out first: an action may cancel others or register new ones.
+  std::vector<ExitAction> due;
+  for (auto it = exitActions_.begin(); it != exitActions_.end();) {
+    if (it->psp == psp) {
+      due.push_back(std::move(*it));
+      it = exitActions_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = due.rbegin(); it != due.rend(); ++it) it->action();
 }
 
 void DosKernel::keepResident(Registers& r) {

@@ -103,6 +103,36 @@ TEST_F(ProcessTest, ChildInheritsHandlesAndUsesItsOwnTransferArea) {
   EXPECT_EQ(c, 'c');
 }
 
+TEST_F(ProcessTest, ExitActionsRunWhenTheirProgramEndsLastFirstAndNotWhenCancelled) {
+  std::vector<std::string> ran;
+  registerProgram("INNER", [&](Machine&, const std::vector<std::string>&) {
+    dos.atProgramExit([&] { ran.push_back("inner"); });
+    return 0;
+  });
+  registerProgram("OUTER", [&](Machine& m, const std::vector<std::string>&) {
+    dos.atProgramExit([&] { ran.push_back("outer first"); });
+    const std::uint32_t cancelled = dos.atProgramExit([&] { ran.push_back("cancelled"); });
+    dos.atProgramExit([&] { ran.push_back("outer last"); });
+    dos.cancelAtProgramExit(cancelled);
+    dos::exec(m, "INNER", "");
+    ran.push_back("outer returns");
+    return 0;
+  });
+  ASSERT_TRUE(dos::exec(machine, "OUTER", "").ok());
+  EXPECT_EQ(ran, (std::vector<std::string>{"inner", "outer returns", "outer last", "outer first"}));
+}
+
+TEST_F(ProcessTest, ExitActionsOfAResidentProgramDoNotRun) {
+  bool ran = false;
+  registerProgram("TSR", [&](Machine& m, const std::vector<std::string>&) {
+    dos.atProgramExit([&] { ran = true; });
+    dos::keepResident(m, 0, 0x20);
+    return 0;
+  });
+  ASSERT_TRUE(dos::exec(machine, "TSR", "").ok());
+  EXPECT_FALSE(ran);
+}
+
 TEST_F(ProcessTest, KeepResidentKeepsBlockHandlersAndProgramObject) {
   std::uint16_t before = largest();
   bool destroyed = false;
