@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "brastel/far_layout.h"
+#include "brastel/far_output.h"
 #include "brastel/mod_header.h"
 
 namespace brastel {

@@ -4,35 +4,35 @@
 #include <algorithm>
 #include <cctype>
 
+#include "formats/record_fields.h"
+
 namespace brastel {
 
-namespace {
-
-std::uint16_t bigEndian16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
-
-}  // namespace
-
 std::string_view ModHeader::signature() const {
-  return std::string_view(reinterpret_cast<const char*>(bytes.data() + kModSignatureOffset), 4);
+  return std::string_view(reinterpret_cast<const char*>(bytes.data() + formats::mod::kSignatureOffset), formats::mod::kSignatureBytes);
 }
 
-std::span<const std::uint8_t, kModTitleBytes> ModHeader::title() const {
-  return std::span<const std::uint8_t, kModTitleBytes>(bytes.data(), kModTitleBytes);
+std::span<const std::uint8_t, formats::mod::kTitleBytes> ModHeader::title() const {
+  return std::span<const std::uint8_t, formats::mod::kTitleBytes>(bytes.data(), formats::mod::kTitleBytes);
 }
 
-std::span<const std::uint8_t, kModOrderCount> ModHeader::orders() const {
-  return std::span<const std::uint8_t, kModOrderCount>(bytes.data() + kModOrdersOffset, kModOrderCount);
+std::span<const std::uint8_t, formats::mod::kOrderEntries> ModHeader::orders() const {
+  return std::span<const std::uint8_t, formats::mod::kOrderEntries>(bytes.data() + formats::mod::kOrderTableOffset, formats::mod::kOrderEntries);
 }
 
 ModSample ModHeader::sample(int number) const {
-  const std::uint8_t* record = bytes.data() + 20 + kModSampleRecordBytes * static_cast<std::size_t>(number - 1);
+  namespace mod = formats::mod;
+  namespace field = formats::mod::sample;
+  const std::span<const std::uint8_t, mod::kSampleRecordBytes> record(
+      bytes.data() + mod::kSampleRecordsOffset + mod::kSampleRecordBytes * static_cast<std::size_t>(number - 1), mod::kSampleRecordBytes);
   ModSample s;
-  std::copy_n(record, kModSampleNameBytes, s.name.begin());
-  s.lengthWords = bigEndian16(record + 22);
-  s.finetune = record[24];
-  s.volume = record[25];
-  s.loopStartWords = bigEndian16(record + 26);
-  s.loopLengthWords = bigEndian16(record + 28);
+  const auto name = formats::fieldAt<field::kNameOffset, field::kNameBytes>(record);
+  std::copy(name.begin(), name.end(), s.name.begin());
+  s.lengthWords = formats::be16At<field::kLengthOffset>(record);
+  s.finetune = formats::byteAt<field::kFinetuneOffset>(record);
+  s.volume = formats::byteAt<field::kVolumeOffset>(record);
+  s.loopStartWords = formats::be16At<field::kLoopStartOffset>(record);
+  s.loopLengthWords = formats::be16At<field::kLoopLengthOffset>(record);
   return s;
 }
 
@@ -43,25 +43,24 @@ std::uint8_t ModHeader::highestPattern() const {
 
 void ModHeader::rewriteFifteenSample() {
   // The source block (470..599) lies wholly before the target (950..1079): a plain copy.
-  std::copy_n(bytes.begin() + kFifteenSampleSongOffset, kFifteenSampleSongBytes, bytes.begin() + kModSongLengthOffset);
-  std::fill(bytes.begin() + 20 + 15 * kModSampleRecordBytes, bytes.begin() + kModSongLengthOffset, std::uint8_t{0});
+  std::copy_n(bytes.begin() + formats::mod::kOldSongLengthOffset, formats::mod::kOldSongBytes, bytes.begin() + formats::mod::kSongLengthOffset);
+  std::fill(bytes.begin() + formats::mod::kOldSongLengthOffset, bytes.begin() + formats::mod::kSongLengthOffset, std::uint8_t{0});
 }
 
 ModLayout layoutOf(const ModHeader& header, bool wowFile) {
   std::string_view signature = header.signature();
-  if (signature == "M.K.") return ModLayout{wowFile ? 8 : 4, false};
-  if (signature == "FLT4") return ModLayout{4, false};
-  if (signature == "6CHN") return ModLayout{6, false};
-  if (signature == "8CHN") return ModLayout{8, false};
+  if (signature == formats::mod::kSignatureMK) return ModLayout{wowFile ? 8 : 4, false};
+  if (signature == formats::mod::kSignatureFLT4) return ModLayout{4, false};
+  if (signature == formats::mod::kSignature6CHN) return ModLayout{6, false};
+  if (signature == formats::mod::kSignature8CHN) return ModLayout{8, false};
   return ModLayout{4, true};
 }
 
 bool hasWowExtension(std::string_view path) {
   if (path.size() < 4) return false;
   std::string_view tail = path.substr(path.size() - 4);
-  static constexpr std::string_view kWow = ".WOW";
   for (std::size_t i = 0; i < 4; ++i)
-    if (std::toupper(static_cast<unsigned char>(tail[i])) != kWow[i]) return false;
+    if (std::toupper(static_cast<unsigned char>(tail[i])) != formats::mod::kWowExtension[i]) return false;
   return true;
 }
 

@@ -7,28 +7,13 @@
 #include <span>
 #include <string_view>
 
-namespace brastel {
+#include "formats/mod_layout.h"
 
-inline constexpr std::size_t kModHeaderBytes = 1084;
-inline constexpr int kModSampleCount = 31;
-inline constexpr std::size_t kModSampleRecordBytes = 30;
-inline constexpr std::size_t kModTitleBytes = 20;
-inline constexpr std::size_t kModSampleNameBytes = 22;
-inline constexpr std::size_t kModOrderCount = 128;
-inline constexpr std::size_t kModSongLengthOffset = 950;
-inline constexpr std::size_t kModRestartOffset = 951;
-inline constexpr std::size_t kModOrdersOffset = 952;
-inline constexpr std::size_t kModSignatureOffset = 1080;
-// The 15-sample form: song length, restart byte and orders at 470, patterns from 600.
-inline constexpr std::size_t kFifteenSampleSongOffset = 470;
-inline constexpr std::size_t kFifteenSampleSongBytes = 130;
-inline constexpr std::uint32_t kFifteenSamplePatternsOffset = 600;
-inline constexpr int kModRows = 64;
-inline constexpr std::size_t kModCellBytes = 4;
+namespace brastel {
 
 // One sample record (30 bytes, numbers big-endian, lengths in 16-bit words).
 struct ModSample {
-  std::array<std::uint8_t, kModSampleNameBytes> name{};
+  std::array<std::uint8_t, formats::mod::sample::kNameBytes> name{};
   std::uint16_t lengthWords = 0;
   std::uint8_t finetune = 0;
   std::uint8_t volume = 0;
@@ -40,17 +25,19 @@ struct ModSample {
 struct ModLayout {
   int channels = 4;
   bool fifteenSample = false;  // no known signature: the header is rewritten, patterns start at 600
-  std::size_t patternBytes() const { return static_cast<std::size_t>(kModRows) * channels * kModCellBytes; }
+  std::size_t patternBytes() const {
+    return static_cast<std::size_t>(formats::mod::kRowsPerPattern) * static_cast<std::size_t>(channels) * formats::mod::kNoteBytes;
+  }
 };
 
 struct ModHeader {
-  std::array<std::uint8_t, kModHeaderBytes> bytes{};
+  std::array<std::uint8_t, formats::mod::kHeaderBytes> bytes{};
 
   std::string_view signature() const;
-  std::span<const std::uint8_t, kModTitleBytes> title() const;
-  std::uint8_t songLength() const { return bytes[kModSongLengthOffset]; }
-  std::uint8_t restart() const { return bytes[kModRestartOffset]; }
-  std::span<const std::uint8_t, kModOrderCount> orders() const;
+  std::span<const std::uint8_t, formats::mod::kTitleBytes> title() const;
+  std::uint8_t songLength() const { return bytes[formats::mod::kSongLengthOffset]; }
+  std::uint8_t restart() const { return bytes[formats::mod::kRestartOffset]; }
+  std::span<const std::uint8_t, formats::mod::kOrderEntries> orders() const;
   // Sample `number` counted from 1 to 31.
   ModSample sample(int number) const;
   // The largest of all 128 order entries, also those beyond the song length.

@@ -25,7 +25,7 @@ std::array<std::uint8_t, 2> littleEndian16(std::uint16_t value) {
 ErrorNumber writePattern(DosFile& source, DosFile& destination, const ModLayout& layout, std::uint8_t transpose, int number) {
   std::uint32_t start = 0;
   if (auto error = destination.position(start)) return error;
-  const std::array<std::uint8_t, kFarPatternHeadBytes> head = {kFarRowsPerPattern, kFarPatternTempo};
+  const std::array<std::uint8_t, formats::far::kPatternHeadBytes> head = {kFarRowsPerPattern, kFarPatternTempo};
   if (auto error = destination.writeBlock(head)) return error;
 
   std::vector<std::uint8_t> modPattern(layout.patternBytes());
@@ -36,11 +36,11 @@ ErrorNumber writePattern(DosFile& source, DosFile& destination, const ModLayout&
 
   const auto rows = pattern.rowsKept;
   if (auto error = destination.seekTo(kFarPatternLengthTableOffset + 2 * static_cast<std::uint32_t>(number))) return error;
-  if (auto error = destination.writeBlock(littleEndian16(farPatternLength(rows)))) return error;
+  if (auto error = destination.writeBlock(littleEndian16(formats::far::patternLength(rows)))) return error;
   if (auto error = destination.seekTo(start)) return error;
   const std::array<std::uint8_t, 1> breakLocation = {static_cast<std::uint8_t>(rows)};
   if (auto error = destination.writeBlock(breakLocation)) return error;
-  return destination.seekTo(start + kFarPatternHeadBytes + static_cast<std::uint32_t>(kFarRowBytes * rows));
+  return destination.seekTo(start + formats::far::kPatternHeadBytes + static_cast<std::uint32_t>(formats::far::kRowBytes * rows));
 }
 
 // Copies a sample's data through a buffer of at most 65521 bytes, as many passes as it needs.
@@ -78,7 +78,7 @@ ErrorNumber convertModToFar(DosFile& source, DosFile& destination, const Convers
   const ModLayout layout = layoutOf(mod, options.wowFile);
   if (layout.fifteenSample) {
     mod.rewriteFifteenSample();
-    if (auto error = source.seekTo(kFifteenSamplePatternsOffset)) return error;
+    if (auto error = source.seekTo(formats::mod::kOldPatternDataOffset)) return error;
   }
 
   const std::uint8_t highestPattern = mod.highestPattern();
@@ -87,7 +87,7 @@ ErrorNumber convertModToFar(DosFile& source, DosFile& destination, const Convers
     if (auto error = writePattern(source, destination, layout, options.transpose, number)) return error;
 
   if (auto error = destination.writeBlock(buildSampleMap(mod))) return error;
-  for (int number = 1; number <= kModSampleCount; ++number) {
+  for (int number = 1; number <= formats::mod::kSampleCount; ++number) {
     const ModSample sample = mod.sample(number);
     if (!isPresent(sample)) continue;
     if (auto error = destination.writeBlock(buildSampleRecord(sample))) return error;

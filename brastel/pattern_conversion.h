@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <span>
 
-#include "brastel/far_layout.h"
+#include "brastel/far_output.h"
 
 namespace brastel {
 
 struct ConvertedPattern {
-  std::array<std::uint8_t, kFarRowBytes * kFarRowsPerPattern> rows{};
+  std::array<std::uint8_t, formats::far::kRowBytes * kFarRowsPerPattern> rows{};
   // Rows to keep: 64, or the row after the last one that holds a pattern break.
   int rowsKept = kFarRowsPerPattern;
 };

@@ -7,7 +7,7 @@ namespace brastel {
 
 namespace {
 
-void put32(std::array<std::uint8_t, kFarSampleRecordBytes>& out, std::size_t offset, std::uint32_t value) {
+void put32(std::array<std::uint8_t, formats::far::kSampleRecordBytes>& out, std::size_t offset, std::uint32_t value) {
   for (std::size_t i = 0; i < 4; ++i) out[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
@@ -25,9 +25,9 @@ constexpr std::uint32_t kShortestLoopEnd = 5;
 
 bool isPresent(const ModSample& sample) { return sample.lengthWords > 0 || sample.name[0] != 0; }
 
-std::array<std::uint8_t, kFarSampleMapBytes> buildSampleMap(const ModHeader& mod) {
-  std::array<std::uint8_t, kFarSampleMapBytes> map{};
-  for (int number = 1; number <= kModSampleCount; ++number) {
+std::array<std::uint8_t, formats::far::kSampleMapBytes> buildSampleMap(const ModHeader& mod) {
+  std::array<std::uint8_t, formats::far::kSampleMapBytes> map{};
+  for (int number = 1; number <= formats::mod::kSampleCount; ++number) {
     if (!isPresent(mod.sample(number))) continue;
     const int slot = number - 1;
     map[static_cast<std::size_t>(slot / 8)] |= static_cast<std::uint8_t>(1u << (slot % 8));
@@ -39,8 +39,8 @@ std::uint8_t farSampleVolume(std::uint8_t modVolume) {
   return static_cast<std::uint8_t>(((modVolume & 0x0F) * 16 + (modVolume >> 4)) * 4 - 1);
 }
 
-std::array<std::uint8_t, kFarSampleRecordBytes> buildSampleRecord(const ModSample& sample) {
-  std::array<std::uint8_t, kFarSampleRecordBytes> out{};
+std::array<std::uint8_t, formats::far::kSampleRecordBytes> buildSampleRecord(const ModSample& sample) {
+  std::array<std::uint8_t, formats::far::kSampleRecordBytes> out{};
   std::copy(sample.name.begin(), sample.name.end(), out.begin());  // the other 10 name bytes stay 0
   put32(out, kLengthOffset, lengthBytes(sample));
   out[kFinetuneOffset] = 0;

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "brastel/far_layout.h"
+#include "brastel/far_output.h"
 #include "brastel/mod_header.h"
 
 namespace brastel {
@@ -15,11 +15,11 @@ bool isPresent(const ModSample& sample);
 inline std::uint32_t lengthBytes(const ModSample& sample) { return std::uint32_t{sample.lengthWords} * 2; }
 
 // Bit (s mod 8) of byte (s div 8) for every present slot s (MOD sample s + 1).
-std::array<std::uint8_t, kFarSampleMapBytes> buildSampleMap(const ModHeader& mod);
+std::array<std::uint8_t, formats::far::kSampleMapBytes> buildSampleMap(const ModHeader& mod);
 
 // The FAR volume byte: ((v AND 15) × 16 + (v SHR 4)) × 4 - 1, low 8 bits (64 gives 15).
 std::uint8_t farSampleVolume(std::uint8_t modVolume);
 
-std::array<std::uint8_t, kFarSampleRecordBytes> buildSampleRecord(const ModSample& sample);
+std::array<std::uint8_t, formats::far::kSampleRecordBytes> buildSampleRecord(const ModSample& sample);
 
 }  // namespace brastel

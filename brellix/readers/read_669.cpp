@@ -9,33 +9,16 @@
 #include "brellix/readers/reader_support.h"
 #include "brellix/readers/readers.h"
 #include "brellix/readers/signatures.h"
+#include "formats/composer669_layout.h"
 
 namespace brellix {
 
 namespace {
 
-// Header (little-endian).
-constexpr std::size_t kSampleCountAt = 110;
-constexpr std::size_t kPatternCountAt = 111;
-constexpr std::size_t kLoopOrderAt = 112;
-constexpr std::size_t kOrderListAt = 113;
-constexpr std::size_t kTempoListAt = 241;
-constexpr std::size_t kBreakListAt = 369;
-constexpr std::size_t kListEntries = 128;
-constexpr std::uint32_t kSampleRecordsAt = 497;
-
-// Sample record: name, length, loop start, loop end.
-constexpr std::size_t kRecordBytes = 25;
-constexpr std::size_t kNameBytes = 13;
-constexpr std::size_t kLengthAt = 13;
-constexpr std::size_t kLoopStartAt = 17;
-constexpr std::size_t kLoopEndAt = 21;
-
-// Patterns: 64 rows of 8 channels of 3 bytes.
-constexpr int kRows = 64;
-constexpr int kChannels = 8;
-constexpr std::uint32_t kPatternBytes = kRows * kChannels * 3;
-constexpr std::uint8_t kFirstNotOrder = 0x80;
+using namespace formats::composer669;
+using formats::ByteReader;
+using formats::fieldAt;
+using formats::le32At;
 
 constexpr std::uint8_t kInitialSpeed = 4;
 constexpr std::uint8_t kInitialTempo = 80;  // 32 ticks per second
@@ -49,39 +32,39 @@ void readOrders(Module& module, std::span<const std::uint8_t> header) {
   // and play as separators once 1 is added.
   int songLength = 0;
   for (int i = 0; i < static_cast<int>(kListEntries); ++i) {
-    if (header[kOrderListAt + static_cast<std::size_t>(i)] < kFirstNotOrder) songLength = i + 1;
+    if (header[kOrderListOffset + static_cast<std::size_t>(i)] < kFirstNotOrder) songLength = i + 1;
   }
   module.songLength = static_cast<std::uint16_t>(songLength);
-  module.restartOrder = static_cast<std::uint16_t>(header[kLoopOrderAt] + 1);
+  module.restartOrder = static_cast<std::uint16_t>(header[kLoopOrderOffset] + 1);
   for (int order = 1; order <= songLength; ++order) {
-    module.setPatternNumberAt(order, static_cast<std::uint8_t>(header[kOrderListAt + static_cast<std::size_t>(order - 1)] + 1));
+    module.setPatternNumberAt(order, static_cast<std::uint8_t>(header[kOrderListOffset + static_cast<std::size_t>(order - 1)] + 1));
   }
   for (int order = 1; order <= static_cast<int>(kListEntries); ++order) {
-    module.setOrderSpeedAt(order, header[kTempoListAt + static_cast<std::size_t>(order - 1)]);
+    module.setOrderSpeedAt(order, header[kTempoListOffset + static_cast<std::size_t>(order - 1)]);
   }
 }
 
 bool readSamples(Module& module, ModuleStream& stream, int count) {
-  stream.seek(kSampleRecordsAt);
-  const auto records = readBytes(stream, static_cast<std::uint32_t>(count * kRecordBytes));
+  stream.seek(kSampleRecordsOffset);
+  const auto records = readBytes(stream, static_cast<std::uint32_t>(count * kSampleRecordBytes));
   if (!records) {
     module.loadState = LoadState::streamFailed;
     return false;
   }
   ByteReader reader(*records);
   for (int i = 1; i <= count; ++i) {
-    const auto record = *reader.record<kRecordBytes>();
+    const auto record = *reader.record<kSampleRecordBytes>();
     Sample* sample = module.sampleAt(static_cast<std::uint16_t>(i));
     if (!sample) {
       module.loadState = LoadState::outOfMemory;
       return false;
     }
-    sample->setName(fixedText(fieldAt<0, kNameBytes>(record), kNameBytes));
+    sample->setName(fixedText(fieldAt<sample::kNameOffset, sample::kNameBytes>(record), sample::kNameBytes));
     SampleHeader header;
-    header.length = le32At<kLengthAt>(record);
+    header.length = le32At<sample::kLengthOffset>(record);
     if (header.length == 0) continue;
-    const std::uint32_t loopEnd = le32At<kLoopEndAt>(record);
-    if (loopEnd <= header.length) setLoopFromEnd(header, le32At<kLoopStartAt>(record), loopEnd);
+    const std::uint32_t loopEnd = le32At<sample::kLoopEndOffset>(record);
+    if (loopEnd <= header.length) setLoopFromEnd(header, le32At<sample::kLoopStartOffset>(record), loopEnd);
     limitLoop(header);
     header.volume = 64;
     if (!sample->setHeader(&header)) {
@@ -92,7 +75,7 @@ bool readSamples(Module& module, ModuleStream& stream, int count) {
   return true;
 }
 
-Cell decodeCell(std::span<const std::uint8_t, 3> bytes) {
+Cell decodeCell(std::span<const std::uint8_t, kCellBytes> bytes) {
   Cell cell;
   const std::uint8_t b0 = bytes[0], b1 = bytes[1];
   if (b0 < 0xFE) {
@@ -122,7 +105,7 @@ bool readPatterns(Module& module, ModuleStream& stream, std::span<const std::uin
     // The break list names the last row; a pattern holds 64 rows, so no break lies beyond
     // them, and patterns past the list's 128 entries play all 64.
     const int lastRow = p <= static_cast<int>(kListEntries)
-                            ? std::min<int>(header[kBreakListAt + static_cast<std::size_t>(p - 1)], kRows - 1)
+                            ? std::min<int>(header[kBreakListOffset + static_cast<std::size_t>(p - 1)], kRows - 1)
                             : kRows - 1;
     pattern->setRowCount(static_cast<std::uint8_t>(lastRow + 1));
     pattern->setChannelCount(kChannels);
@@ -134,8 +117,8 @@ bool readPatterns(Module& module, ModuleStream& stream, std::span<const std::uin
     for (int c = 1; c <= kChannels; ++c) {
       TrackCells cells{};
       for (int r = 0; r < kRows; ++r) {
-        const std::size_t at = static_cast<std::size_t>((r * kChannels + c - 1) * 3);
-        cells[static_cast<std::size_t>(r)] = decodeCell(std::span<const std::uint8_t, 3>(bytes->data() + at, 3));
+        const std::size_t at = static_cast<std::size_t>(r * kChannels + c - 1) * kCellBytes;
+        cells[static_cast<std::size_t>(r)] = decodeCell(std::span<const std::uint8_t, kCellBytes>(bytes->data() + at, kCellBytes));
       }
       const std::uint16_t track = nextTrack++;
       if (!buildTrack(module, track, cells)) return false;
@@ -180,8 +163,8 @@ void read669(Module& module, ModuleStream& stream, HeaderBuffer& header) {
   module.channelCount = kChannels;
   readOrders(module, header);
 
-  const int sampleCount = header[kSampleCountAt];
-  const int patternCount = header[kPatternCountAt];
+  const int sampleCount = header[kSampleCountOffset];
+  const int patternCount = header[kPatternCountOffset];
   if (readSamples(module, stream, sampleCount) && readPatterns(module, stream, header, patternCount)) {
     for (int i = 1; i <= sampleCount; ++i) {
       Sample* sample = module.sampleAt(static_cast<std::uint16_t>(i));

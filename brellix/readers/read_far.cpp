@@ -7,7 +7,6 @@
 
 #include "brellix/model/module.h"
 #include "brellix/model/sample_data.h"
-#include "brellix/readers/byte_reader.h"
 #include "brellix/readers/far_effect.h"
 #include "brellix/readers/fixed_text.h"
 #include "brellix/readers/module_stream.h"
@@ -15,35 +14,21 @@
 #include "brellix/readers/readers.h"
 #include "brellix/readers/signatures.h"
 #include "brellix/readers/sample_fit.h"
+#include "formats/byte_reader.h"
+#include "formats/far_layout.h"
 
 namespace brellix {
 
 namespace {
 
-constexpr std::size_t kSongNameOffset = 4;
-constexpr std::size_t kSongNameBytes = 40;
-constexpr std::size_t kHeaderLengthOffset = 47;
-constexpr std::size_t kDefaultTempoOffset = 75;
-constexpr std::size_t kSongTextLengthOffset = 96;
-constexpr std::uint32_t kSongTextOffset = 98;
-constexpr std::size_t kOrderEntries = 256;
-constexpr unsigned kPatterns = 256;
-constexpr unsigned kChannels = 16;
-constexpr std::uint32_t kCellBytes = 4;
-constexpr std::uint32_t kRowBytes = kChannels * kCellBytes;
-constexpr std::uint32_t kPatternHeadBytes = 2;  // break location, pattern tempo
-constexpr unsigned kMaxRows = 255;              // a pattern plays at most 255 rows
-constexpr std::size_t kSampleMapBytes = 8;
-constexpr unsigned kMapSamples = kSampleMapBytes * 8;  // the map has room for 64 samples
+using namespace formats::far;
+using formats::ByteReader;
+using formats::byteAt;
+using formats::fieldAt;
+using formats::le32At;
 
-// Sample record fields.
-constexpr std::size_t kRecordBytes = 48;
-constexpr std::size_t kNameBytes = 32;
-constexpr std::size_t kLengthOffset = 32;
-constexpr std::size_t kVolumeOffset = 37;
-constexpr std::size_t kRepeatStartOffset = 38;
-constexpr std::size_t kRepeatEndOffset = 42;
-constexpr std::size_t kTypeOffset = 46;
+constexpr unsigned kMaxRows = 255;                     // a pattern plays at most 255 rows
+constexpr unsigned kMapSamples = kSampleMapBytes * 8;  // the map has room for 64 samples
 
 // Order list, counts and the pattern length table that follow the song text.
 struct SongTables {
@@ -54,12 +39,12 @@ struct SongTables {
 };
 
 bool readSongTables(ModuleStream& stream, SongTables& tables) {
-  std::array<std::uint8_t, kOrderEntries + 3 + 2 * kPatterns> bytes{};
+  std::array<std::uint8_t, kSongTablesBytes> bytes{};
   if (stream.read(bytes.data(), static_cast<std::uint32_t>(bytes.size())) != bytes.size()) return false;
   std::copy_n(bytes.begin(), kOrderEntries, tables.orders.begin());
-  tables.songLength = bytes[kOrderEntries + 1];
-  tables.loopTo = bytes[kOrderEntries + 2];
-  const ByteReader lengths(std::span<const std::uint8_t>(bytes).subspan(kOrderEntries + 3));
+  tables.songLength = bytes[kSongLengthAfterText];
+  tables.loopTo = bytes[kLoopToAfterText];
+  const ByteReader lengths(std::span<const std::uint8_t>(bytes).subspan(kPatternLengthsAfterText));
   for (unsigned p = 0; p < kPatterns; ++p) tables.patternBytes[p] = *lengths.u16leAt(2 * p);
   return true;
 }
@@ -128,28 +113,28 @@ void readSamples(Module& module, ModuleStream& stream) {
       module.loadState = LoadState::outOfMemory;
       return;
     }
-    std::array<std::uint8_t, kRecordBytes> bytes{};
-    if (stream.read(bytes.data(), kRecordBytes) != kRecordBytes) {
+    std::array<std::uint8_t, kSampleRecordBytes> bytes{};
+    if (stream.read(bytes.data(), kSampleRecordBytes) != kSampleRecordBytes) {
       module.loadState = LoadState::streamFailed;
       return;
     }
-    const std::span<const std::uint8_t, kRecordBytes> record(bytes);
-    if (byteAt<kTypeOffset>(record) != 0) {
+    const std::span<const std::uint8_t, kSampleRecordBytes> record(bytes);
+    if (byteAt<sample::kTypeOffset>(record) != 0) {
       module.loadState = LoadState::refused;  // 16-bit samples are not played
       return;
     }
-    if (!sample->setName(fixedText(fieldAt<0, kNameBytes>(record), kNameBytes))) {
+    if (!sample->setName(fixedText(fieldAt<sample::kNameOffset, sample::kNameBytes>(record), sample::kNameBytes))) {
       module.loadState = LoadState::outOfMemory;
       return;
     }
-    const std::uint32_t length = le32At<kLengthOffset>(record);
+    const std::uint32_t length = le32At<sample::kLengthOffset>(record);
     if (length == 0) continue;
     SampleHeader header;
     header.length = length;
-    const std::uint8_t v = byteAt<kVolumeOffset>(record);
+    const std::uint8_t v = byteAt<sample::kVolumeOffset>(record);
     header.volume = static_cast<std::uint8_t>((v & 0x0F) * 16 + (v >> 4) * 4 + 1);
-    const std::uint32_t repeatStart = le32At<kRepeatStartOffset>(record);
-    const std::uint32_t repeatEnd = le32At<kRepeatEndOffset>(record);
+    const std::uint32_t repeatStart = le32At<sample::kRepeatStartOffset>(record);
+    const std::uint32_t repeatEnd = le32At<sample::kRepeatEndOffset>(record);
     if (repeatEnd <= length && repeatStart <= repeatEnd) {
       header.loopStart = repeatStart;
       header.loopLength = repeatEnd - repeatStart;

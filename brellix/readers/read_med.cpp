@@ -7,7 +7,6 @@
 
 #include "brellix/model/module.h"
 #include "brellix/model/sample_data.h"
-#include "brellix/readers/byte_reader.h"
 #include "brellix/readers/fixed_text.h"
 #include "brellix/readers/med_effect.h"
 #include "brellix/readers/module_stream.h"
@@ -15,41 +14,19 @@
 #include "brellix/readers/readers.h"
 #include "brellix/readers/signatures.h"
 #include "brellix/readers/sample_fit.h"
+#include "formats/byte_reader.h"
+#include "formats/med_layout.h"
 
 namespace brellix {
 
 namespace {
 
-// File header (all numbers big-endian, pointers are file offsets, 0 = none).
-constexpr std::size_t kSongPointerOffset = 8;
-constexpr std::size_t kBlockArrayPointerOffset = 16;
-constexpr std::size_t kSampleArrayPointerOffset = 24;
-constexpr std::size_t kExpansionPointerOffset = 32;
+using namespace formats::med;
+using formats::ByteReader;
+using formats::be16At;
+using formats::byteAt;
+using formats::fieldAt;
 
-// Song structure.
-constexpr std::size_t kSongBytes = 788;
-constexpr std::size_t kSampleSettingBytes = 8;
-constexpr std::size_t kRepeatStartOffset = 0;   // in words
-constexpr std::size_t kRepeatLengthOffset = 2;  // in words
-constexpr std::size_t kSampleVolumeOffset = 6;
-constexpr std::size_t kBlockCountOffset = 504;
-constexpr std::size_t kSongLengthOffset = 506;
-constexpr std::size_t kPlaySequenceOffset = 508;
-constexpr std::size_t kTrackVolumesOffset = 770;
-constexpr std::size_t kMasterVolumeOffset = 786;
-constexpr std::size_t kSampleCountOffset = 787;
-constexpr unsigned kSampleSettings = 63;
-constexpr unsigned kPlaySequenceEntries = 256;
-
-// Expansion data.
-constexpr std::size_t kExpansionBytes = 81;
-constexpr std::size_t kInstrumentInfoPointerOffset = 20;
-constexpr std::uint32_t kInstrumentInfoBytes = 42;
-
-// Sample: length (32 bits) and type (16 bits, negative = synthetic), then the data.
-constexpr std::uint32_t kSampleHeadBytes = 6;
-
-// Blocks.
 constexpr unsigned kMaxChannels = 16;
 constexpr unsigned kMaxLines = 255;  // a pattern plays at most 255 rows
 // Orders are one byte: block numbers 0..254 become patterns 1..255.
@@ -57,8 +34,8 @@ constexpr unsigned kMaxBlocks = 255;
 
 struct Layout {
   bool mmd1 = false;
-  std::size_t blockHeaderBytes() const { return mmd1 ? 8 : 2; }
-  std::size_t noteBytes() const { return mmd1 ? 4 : 3; }
+  std::size_t blockHeaderBytes() const { return mmd1 ? kMmd1BlockHeaderBytes : kMmd0BlockHeaderBytes; }
+  std::size_t noteBytes() const { return mmd1 ? kMmd1NoteBytes : kMmd0NoteBytes; }
 };
 
 // True when `count` bytes at `offset` lie inside the file (offsets computed from pointers in
@@ -116,22 +93,22 @@ bool readSamples(Module& module, ModuleStream& stream, std::span<const std::uint
     if (readInside(stream, at, head.data(), kSampleHeadBytes)) {
       const ByteReader fields(head);
       const std::uint32_t length = *fields.u32beAt(0);
-      const auto type = static_cast<std::int16_t>(*fields.u16beAt(4));
+      const auto type = static_cast<std::int16_t>(*fields.u16beAt(kSampleTypeOffset));
       if (length > 0 && type >= 0) {
         const std::uint32_t dataAt = at + kSampleHeadBytes;
         const std::span<const std::uint8_t> setting = song.subspan((i - 1) * kSampleSettingBytes, kSampleSettingBytes);
         const ByteReader settings(setting);
         SampleHeader header;
         header.length = length;
-        header.loopStart = 2u * *settings.u16beAt(kRepeatStartOffset);
-        header.loopLength = std::min<std::uint32_t>(2u * *settings.u16beAt(kRepeatLengthOffset), length);
+        header.loopStart = 2u * *settings.u16beAt(setting::kRepeatStartOffset);
+        header.loopLength = std::min<std::uint32_t>(2u * *settings.u16beAt(setting::kRepeatLengthOffset), length);
         if (header.loopStart >= length) {
           header.loopStart = 0;
           header.loopLength = 0;
         } else if (header.loopStart + header.loopLength > length) {
           header.loopLength = length - header.loopStart;
         }
-        header.volume = setting[kSampleVolumeOffset];
+        header.volume = setting[setting::kVolumeOffset];
         const std::uint32_t available = stream.getSize() - dataAt;
         if (length > available) {
           truncated = true;
@@ -257,7 +234,7 @@ void readMed(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
   module.restartOrder = 1;
   module.reserved = byteAt<kMasterVolumeOffset>(song);
   // The track volumes stand in for the per-channel master volumes while the song plays.
-  const auto trackVolumes = fieldAt<kTrackVolumesOffset, kMaxChannels>(song);
+  const auto trackVolumes = fieldAt<kTrackVolumesOffset, kTrackVolumes>(song);
   std::copy(trackVolumes.begin(), trackVolumes.end(), module.channelMasterVolumes.begin());
   module.hasChannelMasterVolumes = true;
   module.channelCount = 0;

@@ -7,16 +7,22 @@
 
 #include "brellix/model/module.h"
 #include "brellix/model/sample_data.h"
-#include "brellix/readers/byte_reader.h"
 #include "brellix/readers/fixed_text.h"
 #include "brellix/readers/mod_effect.h"
-#include "brellix/readers/mod_layout.h"
 #include "brellix/readers/module_stream.h"
 #include "brellix/readers/readers.h"
+#include "formats/byte_reader.h"
+#include "formats/mod_layout.h"
 
 namespace brellix {
 
 namespace {
+
+namespace mod = formats::mod;
+using formats::fieldAt;
+using formats::textAt;
+using formats::be16At;
+using formats::byteAt;
 
 struct Variant {
   FormatId formatId;
@@ -41,24 +47,24 @@ std::uint64_t sizeWithChannels(const HeaderBuffer& header, unsigned channels) {
   std::uint64_t sampleBytes = 0;
   for (int i = 0; i < mod::kSampleCount; ++i) {
     const std::size_t record = mod::kSampleRecordsOffset + mod::kSampleRecordBytes * static_cast<std::size_t>(i);
-    sampleBytes += 2u * ((header[record + mod::kLengthOffset] << 8) | header[record + mod::kLengthOffset + 1]);
+    sampleBytes += 2u * ((header[record + mod::sample::kLengthOffset] << 8) | header[record + mod::sample::kLengthOffset + 1]);
   }
   return mod::kPatternDataOffset + patterns * mod::kRowsPerPattern * mod::kNoteBytes * channels + sampleBytes;
 }
 
 Variant variantOf(const HeaderBuffer& header, std::string_view fileExt, std::uint32_t fileSize) {
-  auto signature = headerRecord<mod::kSignatureOffset, 4>(header);
+  auto signature = headerRecord<mod::kSignatureOffset, mod::kSignatureBytes>(header);
   // "M&K!" is written by some trackers for the same layout as "M.K.". Such a file is an
   // 8-channel one in a .WOW file, and also under any name when its size is exactly that of
   // 8 channels (read as 4 channels its patterns would play as noise).
-  if (textAt<0>(signature, "M.K.") || textAt<0>(signature, "M&K!")) {
-    if (sameLetters(fileExt, ".WOW") || fileSize == sizeWithChannels(header, 8)) return {FormatId::modWow, 8, false};
+  if (textAt<0>(signature, mod::kSignatureMK) || textAt<0>(signature, mod::kSignatureMAndK)) {
+    if (sameLetters(fileExt, mod::kWowExtension) || fileSize == sizeWithChannels(header, 8)) return {FormatId::modWow, 8, false};
     return {FormatId::modMK, 4, false};
   }
-  if (textAt<0>(signature, "FLT4")) return {FormatId::modFLT4, 4, false};
-  if (textAt<0>(signature, "FLT8")) return {FormatId::modMultiChannel, 8, false, true};
-  if (textAt<0>(signature, "6CHN")) return {FormatId::modMultiChannel, 6, false};
-  if (textAt<0>(signature, "8CHN")) return {FormatId::modMultiChannel, 8, false};
+  if (textAt<0>(signature, mod::kSignatureFLT4)) return {FormatId::modFLT4, 4, false};
+  if (textAt<0>(signature, mod::kSignatureFLT8)) return {FormatId::modMultiChannel, 8, false, true};
+  if (textAt<0>(signature, mod::kSignature6CHN)) return {FormatId::modMultiChannel, 6, false};
+  if (textAt<0>(signature, mod::kSignature8CHN)) return {FormatId::modMultiChannel, 8, false};
   return {FormatId::mod15Samples, 4, true};
 }
 
@@ -151,11 +157,11 @@ void readSamples(Module& module, ModuleStream& stream, const HeaderBuffer& heade
     }
     auto record = std::span<const std::uint8_t, mod::kSampleRecordBytes>(
         header.data() + mod::kSampleRecordsOffset + mod::kSampleRecordBytes * (i - 1), mod::kSampleRecordBytes);
-    if (!sample->setName(fixedText(fieldAt<mod::kNameOffset, mod::kNameBytes>(record), mod::kNameBytes))) {
+    if (!sample->setName(fixedText(fieldAt<mod::sample::kNameOffset, mod::sample::kNameBytes>(record), mod::sample::kNameBytes))) {
       module.loadState = LoadState::outOfMemory;
       return;
     }
-    std::uint32_t length = be16At<mod::kLengthOffset>(record) * 2u;
+    std::uint32_t length = be16At<mod::sample::kLengthOffset>(record) * 2u;
     if (stream.remaining() < length) {
       length = stream.remaining();
       module.loadState = LoadState::streamFailed;
@@ -164,11 +170,11 @@ void readSamples(Module& module, ModuleStream& stream, const HeaderBuffer& heade
 
     SampleHeader h;
     h.length = length;
-    h.loopStart = be16At<mod::kLoopStartOffset>(record) * 2u;
-    h.loopLength = be16At<mod::kLoopLengthOffset>(record) * 2u;
+    h.loopStart = be16At<mod::sample::kLoopStartOffset>(record) * 2u;
+    h.loopLength = be16At<mod::sample::kLoopLengthOffset>(record) * 2u;
     if (h.loopLength > length) h.loopLength = length;
     if (h.loopStart + h.loopLength > length) h.loopStart = length - h.loopLength;  // moved, not cut
-    h.volume = std::min<std::uint8_t>(byteAt<mod::kVolumeOffset>(record), 64);
+    h.volume = std::min<std::uint8_t>(byteAt<mod::sample::kVolumeOffset>(record), 64);
     loadSampleData(module, stream, h, SampleKind::signed8);
     if (!sample->setHeader(&h)) module.loadState = LoadState::outOfMemory;
   }

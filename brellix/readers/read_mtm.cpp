@@ -10,37 +10,19 @@
 #include "brellix/readers/reader_support.h"
 #include "brellix/readers/readers.h"
 #include "brellix/readers/signatures.h"
+#include "formats/mtm_layout.h"
 
 namespace brellix {
 
 namespace {
 
-// Header (little-endian).
-constexpr std::size_t kTitleAt = 4;
-constexpr std::size_t kTitleBytes = 20;
-constexpr std::size_t kTrackCountAt = 24;
-constexpr std::size_t kLastPatternAt = 26;
-constexpr std::size_t kLastOrderAt = 27;
-constexpr std::size_t kCommentLengthAt = 28;
-constexpr std::size_t kSampleCountAt = 30;
-constexpr std::size_t kChannelCountAt = 33;
-constexpr std::uint32_t kSampleRecordsAt = 66;
+using namespace formats::mtm;
+using formats::ByteReader;
+using formats::byteAt;
+using formats::fieldAt;
+using formats::le16At;
+using formats::le32At;
 
-// Sample record.
-constexpr std::size_t kRecordBytes = 37;
-constexpr std::size_t kNameBytes = 22;
-constexpr std::size_t kLengthAt = 22;
-constexpr std::size_t kLoopStartAt = 26;
-constexpr std::size_t kLoopEndAt = 30;
-constexpr std::size_t kVolumeAt = 35;
-constexpr std::size_t kAttributeAt = 36;
-constexpr std::uint8_t kSixteenBit = 1;
-
-constexpr std::uint32_t kOrderListBytes = 128;
-constexpr int kRows = 64;
-constexpr std::uint32_t kTrackBytes = kRows * 3;
-constexpr int kSequenceSlots = 32;
-constexpr std::uint32_t kSequenceBytes = kSequenceSlots * 2;
 constexpr int kMaxPlayedChannels = 16;
 
 struct MtmLayout {
@@ -54,12 +36,13 @@ struct MtmLayout {
 };
 
 MtmLayout layoutOf(const HeaderBuffer& header) {
+  const auto fields = headerRecord<0, kSampleRecordsOffset>(header);
   MtmLayout layout;
-  layout.sampleCount = header[kSampleCountAt];
-  layout.trackCount = static_cast<std::uint16_t>(header[kTrackCountAt] | (header[kTrackCountAt + 1] << 8));
-  layout.patternCount = header[kLastPatternAt] + 1;
-  const std::uint32_t comment = static_cast<std::uint32_t>(header[kCommentLengthAt] | (header[kCommentLengthAt + 1] << 8));
-  layout.ordersAt = kSampleRecordsAt + kRecordBytes * static_cast<std::uint32_t>(layout.sampleCount);
+  layout.sampleCount = byteAt<kSampleCountOffset>(fields);
+  layout.trackCount = le16At<kTrackCountOffset>(fields);
+  layout.patternCount = byteAt<kLastPatternOffset>(fields) + 1;
+  const std::uint32_t comment = le16At<kCommentLengthOffset>(fields);
+  layout.ordersAt = kSampleRecordsOffset + kSampleRecordBytes * static_cast<std::uint32_t>(layout.sampleCount);
   layout.tracksAt = layout.ordersAt + kOrderListBytes;
   layout.sequencesAt = layout.tracksAt + kTrackBytes * layout.trackCount;
   layout.samplesAt = layout.sequencesAt + kSequenceBytes * static_cast<std::uint32_t>(layout.patternCount) + comment;
@@ -67,31 +50,31 @@ MtmLayout layoutOf(const HeaderBuffer& header) {
 }
 
 bool readSamples(Module& module, ModuleStream& stream, const MtmLayout& layout) {
-  stream.seek(kSampleRecordsAt);
-  const auto records = readBytes(stream, kRecordBytes * static_cast<std::uint32_t>(layout.sampleCount));
+  stream.seek(kSampleRecordsOffset);
+  const auto records = readBytes(stream, kSampleRecordBytes * static_cast<std::uint32_t>(layout.sampleCount));
   if (!records) {
     module.loadState = LoadState::streamFailed;
     return false;
   }
   ByteReader reader(*records);
   for (int i = 1; i <= layout.sampleCount; ++i) {
-    const auto record = *reader.record<kRecordBytes>();
+    const auto record = *reader.record<kSampleRecordBytes>();
     Sample* sample = module.sampleAt(static_cast<std::uint16_t>(i));
     if (!sample) {
       module.loadState = LoadState::outOfMemory;
       return false;
     }
-    if (byteAt<kAttributeAt>(record) == kSixteenBit) {
+    if (byteAt<sample::kAttributeOffset>(record) == sample::kSixteenBit) {
       module.loadState = LoadState::refused;
       return false;
     }
-    sample->setName(fixedText(fieldAt<0, kNameBytes>(record), kNameBytes));
+    sample->setName(fixedText(fieldAt<sample::kNameOffset, sample::kNameBytes>(record), sample::kNameBytes));
     SampleHeader header;
-    header.length = le32At<kLengthAt>(record);
+    header.length = le32At<sample::kLengthOffset>(record);
     if (header.length == 0) continue;
-    const std::uint32_t loopEnd = le32At<kLoopEndAt>(record);
-    if (loopEnd <= header.length) setLoopFromEnd(header, le32At<kLoopStartAt>(record), loopEnd);
-    header.volume = std::min<std::uint8_t>(byteAt<kVolumeAt>(record), 64);
+    const std::uint32_t loopEnd = le32At<sample::kLoopEndOffset>(record);
+    if (loopEnd <= header.length) setLoopFromEnd(header, le32At<sample::kLoopStartOffset>(record), loopEnd);
+    header.volume = std::min<std::uint8_t>(byteAt<sample::kVolumeOffset>(record), 64);
     limitLoop(header);
     if (!sample->setHeader(&header)) {
       module.loadState = LoadState::outOfMemory;
@@ -143,9 +126,8 @@ bool readPatterns(Module& module, ModuleStream& stream, const MtmLayout& layout)
           return false;
         }
         for (int r = 0; r < kRows; ++r) {
-          const std::uint8_t b0 = (*rows)[static_cast<std::size_t>(3 * r)];
-          const std::uint8_t b1 = (*rows)[static_cast<std::size_t>(3 * r + 1)];
-          const std::uint8_t b2 = (*rows)[static_cast<std::size_t>(3 * r + 2)];
+          const std::size_t at = static_cast<std::size_t>(r) * kRowBytes;
+          const std::uint8_t b0 = (*rows)[at], b1 = (*rows)[at + 1], b2 = (*rows)[at + 2];
           Cell& cell = cells[static_cast<std::size_t>(r)];
           const int note = b0 >> 2;
           if (note != 0) cell.period = PeriodTable[static_cast<std::size_t>(note)];
@@ -173,11 +155,11 @@ void readMtm(Module& module, ModuleStream& stream, HeaderBuffer& header) {
   }
   module.loadState = LoadState::loaded;
   const MtmLayout layout = layoutOf(header);
-  module.setTitle(fixedText(std::span<const std::uint8_t>(header).subspan(kTitleAt, kTitleBytes), kTitleBytes));
+  module.setTitle(fixedText(headerRecord<kTitleOffset, kTitleBytes>(header), kTitleBytes));
   module.initialSpeed = 6;
   module.initialTempo = 125;
   // The order list holds 128 entries.
-  module.songLength = static_cast<std::uint16_t>(std::min<std::uint32_t>(header[kLastOrderAt] + 1u, kOrderListBytes));
+  module.songLength = static_cast<std::uint16_t>(std::min<std::uint32_t>(header[kLastOrderOffset] + 1u, kOrderListBytes));
   module.restartOrder = 1;
   module.channelCount = kSequenceSlots;  // while reading: patterns get a slot per sequence entry
 
@@ -191,7 +173,7 @@ void readMtm(Module& module, ModuleStream& stream, HeaderBuffer& header) {
   dropSamplesWithoutData(module);
   // The file's channel count, also after a failed load (which may still be played): the
   // player has 16 channels, and a module plays at least one.
-  module.channelCount = static_cast<std::uint8_t>(std::clamp<int>(header[kChannelCountAt], 1, kMaxPlayedChannels));
+  module.channelCount = static_cast<std::uint8_t>(std::clamp<int>(header[kChannelCountOffset], 1, kMaxPlayedChannels));
 }
 
 }  // namespace brellix

@@ -6,7 +6,6 @@
 
 #include "brellix/model/module.h"
 #include "brellix/model/sample_data.h"
-#include "brellix/readers/byte_reader.h"
 #include "brellix/readers/fixed_text.h"
 #include "brellix/readers/no_effect.h"
 #include "brellix/readers/module_stream.h"
@@ -14,36 +13,24 @@
 #include "brellix/readers/readers.h"
 #include "brellix/readers/signatures.h"
 #include "brellix/readers/sample_fit.h"
+#include "formats/byte_reader.h"
+#include "formats/no_layout.h"
 
 namespace brellix {
 
 namespace {
 
-constexpr std::size_t kTitleOffset = 5;
-constexpr std::size_t kTitleBytes = 29;
-constexpr std::size_t kPatternCountOffset = 34;
-constexpr std::size_t kChannelCountOffset = 36;
-constexpr std::size_t kOrdersOffset = 43;
-constexpr std::size_t kOrderEntries = 128;
-constexpr std::uint32_t kSampleRecordsOffset = 299;
-constexpr std::size_t kSampleRecordBytes = 46;
-constexpr std::uint16_t kSamples = 63;
-constexpr int kRows = 64;
-constexpr std::size_t kCellBytes = 4;
-constexpr unsigned kMaxChannels = 16;
-constexpr std::uint8_t kEmpty = 0xFF;
+using namespace formats::no;
+using formats::ByteReader;
+using formats::byteAt;
+using formats::fieldAt;
+using formats::le32At;
 
-// Record fields.
-constexpr std::size_t kNameOffset = 1;
-constexpr std::size_t kNameBytes = 30;
-constexpr std::size_t kVolumeOffset = 31;
-constexpr std::size_t kLengthOffset = 34;
-constexpr std::size_t kLoopStartOffset = 38;
-constexpr std::size_t kLoopLengthOffset = 42;
+constexpr unsigned kMaxChannels = 16;
 
 bool readSampleRecords(Module& module, ModuleStream& stream) {
   stream.seek(kSampleRecordsOffset);
-  for (std::uint16_t i = 1; i <= kSamples; ++i) {
+  for (std::uint16_t i = 1; i <= kSampleCount; ++i) {
     std::array<std::uint8_t, kSampleRecordBytes> bytes{};
     if (stream.read(bytes.data(), kSampleRecordBytes) != kSampleRecordBytes) {
       module.loadState = LoadState::streamFailed;
@@ -51,22 +38,22 @@ bool readSampleRecords(Module& module, ModuleStream& stream) {
     }
     const std::span<const std::uint8_t, kSampleRecordBytes> record(bytes);
     Sample* sample = module.sampleAt(i);
-    if (!sample || !sample->setName(fixedText(fieldAt<kNameOffset, kNameBytes>(record), kNameBytes))) {
+    if (!sample || !sample->setName(fixedText(fieldAt<sample::kNameOffset, sample::kNameBytes>(record), sample::kNameBytes))) {
       module.loadState = LoadState::outOfMemory;
       return false;
     }
-    const std::uint32_t length = le32At<kLengthOffset>(record);
+    const std::uint32_t length = le32At<sample::kLengthOffset>(record);
     if (length == 0) continue;
     SampleHeader header;
     header.length = length;
-    const std::uint32_t loopStart = le32At<kLoopStartOffset>(record);
-    const std::uint32_t loopLength = le32At<kLoopLengthOffset>(record);
+    const std::uint32_t loopStart = le32At<sample::kLoopStartOffset>(record);
+    const std::uint32_t loopLength = le32At<sample::kLoopLengthOffset>(record);
     // A loop that starts at or past the end is no loop.
     if (loopLength <= length && loopStart < length) {
       header.loopStart = loopStart;
       header.loopLength = std::min(loopLength, length - loopStart);
     }
-    header.volume = byteAt<kVolumeOffset>(record);
+    header.volume = byteAt<sample::kVolumeOffset>(record);
     if (!sample->setHeader(&header)) {
       module.loadState = LoadState::outOfMemory;
       return false;
@@ -104,7 +91,7 @@ void readFile(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
 
   for (std::size_t i = 0; i < kOrderEntries; ++i) {
     std::uint8_t entry = *orders->u8At(i);
-    if (entry == kEmpty) {
+    if (entry == kEmptyField) {
       // Entries after the end stay as stored; they are never played.
       for (std::size_t k = i; k < kOrderEntries; ++k) module.setPatternNumberAt(static_cast<int>(k + 1), *orders->u8At(k));
       break;
@@ -134,9 +121,9 @@ void readFile(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
       for (int r = 0; r < kRows && c < fileChannels; ++r) {
         std::array<std::uint8_t, kCellBytes> b{};
         std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(r * rowBytes + c * kCellBytes), kCellBytes, b.begin());
-        const bool namesInstrument = b[1] != kEmpty;
+        const bool namesInstrument = b[1] != kEmptyField;
         for (std::uint8_t& field : b)
-          if (field == kEmpty) field = 0;
+          if (field == kEmptyField) field = 0;
         Cell& cell = cells[static_cast<std::size_t>(r)];
         const unsigned note = b[0] & 0x3F;
         cell.period = note != 0 ? periodOfNoteIndex(note) : 0;
@@ -154,8 +141,8 @@ void readFile(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
     }
   }
 
-  if (fitSampleLengthsToFile(module, stream, kSamples)) module.loadState = LoadState::streamFailed;
-  loadAllSampleData(module, stream, kSamples, SampleKind::unsigned8);
+  if (fitSampleLengthsToFile(module, stream, kSampleCount)) module.loadState = LoadState::streamFailed;
+  loadAllSampleData(module, stream, kSampleCount, SampleKind::unsigned8);
 }
 
 }  // namespace

@@ -10,24 +10,21 @@
 #include "brellix/readers/reader_support.h"
 #include "brellix/readers/readers.h"
 #include "brellix/readers/signatures.h"
+#include "formats/okt_layout.h"
 
 namespace brellix {
 
 namespace {
 
-constexpr std::uint32_t kChunksAt = 8;
-constexpr std::uint32_t kChunkHeaderBytes = 8;
+using namespace formats::okt;
+using formats::ByteReader;
+using formats::be16At;
+using formats::be32At;
+using formats::byteAt;
+using formats::fieldAt;
+
 constexpr std::uint32_t kMaxChunkBytes = 65000;  // what a handler is given of a longer chunk
-
-// "SAMP" record (big-endian).
-constexpr std::size_t kRecordBytes = 32;
-constexpr std::size_t kNameBytes = 20;
-constexpr std::size_t kLengthAt = 20;
-constexpr std::size_t kRepeatStartAt = 24;
-constexpr std::size_t kRepeatLengthAt = 26;
-constexpr std::size_t kVolumeAt = 29;
-
-constexpr std::uint32_t kMinPatternBody = 6;  // the row count and one note
+constexpr std::uint32_t kMinPatternBody = kRowCountBytes + kNoteBytes;  // the row count and one note
 constexpr int kMaxOrders = 256;
 constexpr int kMaxChannels = 8;
 constexpr int kMaxRows = 255;  // the model plays at most 255 rows of a pattern
@@ -42,13 +39,13 @@ class ChunkReader {
   ChunkReader(Module& module, ModuleStream& stream) : module_(module), stream_(stream) {}
 
   void walk() {
-    stream_.seek(kChunksAt);
+    stream_.seek(kChunksOffset);
     while (stream_.ok() && stream_.remaining() >= kChunkHeaderBytes) {
       const auto head = readBytes(stream_, kChunkHeaderBytes);
       if (!head) return;
       ByteReader reader(*head);
-      const std::string_view name(reinterpret_cast<const char*>(head->data()), 4);
-      const std::uint32_t length = *reader.u32beAt(4);
+      const std::string_view name(reinterpret_cast<const char*>(head->data()), kChunkNameBytes);
+      const std::uint32_t length = *reader.u32beAt(kChunkLengthOffset);
       if (length > stream_.remaining()) return;
       const std::uint32_t end = stream_.getPos() + length;
       dispatch(name, length);
@@ -61,16 +58,16 @@ class ChunkReader {
 
  private:
   void dispatch(std::string_view name, std::uint32_t length) {
-    if (name == "SBOD") return readSampleBody(length);
+    if (name == kSampleBody) return readSampleBody(length);
     const std::uint32_t handed = std::min(length, kMaxChunkBytes);
-    if (name == "SAMP" && handed % kRecordBytes == 0) return readSampleRecords(handed);
-    if (name == "SPEE" && handed == 2) return readWord([this](std::uint16_t v) { module_.initialSpeed = static_cast<std::uint8_t>(v); });
-    if (name == "PLEN" && handed == 2) {
+    if (name == kSampleRecords && handed % kSampleRecordBytes == 0) return readSampleRecords(handed);
+    if (name == kSpeed && handed == 2) return readWord([this](std::uint16_t v) { module_.initialSpeed = static_cast<std::uint8_t>(v); });
+    if (name == kSongLength && handed == 2) {
       // The order table holds 256 entries; a longer song would play past it.
       return readWord([this](std::uint16_t v) { module_.songLength = std::min<std::uint16_t>(v, kMaxOrders); });
     }
-    if (name == "PATT") return readOrders(handed);
-    if (name == "PBOD") return readPatternBody(handed);
+    if (name == kOrders) return readOrders(handed);
+    if (name == kPatternBody) return readPatternBody(handed);
   }
 
   template <class Apply>
@@ -82,25 +79,25 @@ class ChunkReader {
     const auto bytes = readBytes(stream_, length);
     if (!bytes) return;
     ByteReader reader(*bytes);
-    for (std::uint32_t i = 1; i <= length / kRecordBytes; ++i) {
-      const auto record = *reader.record<kRecordBytes>();
+    for (std::uint32_t i = 1; i <= length / kSampleRecordBytes; ++i) {
+      const auto record = *reader.record<kSampleRecordBytes>();
       Sample* sample = module_.sampleAt(static_cast<std::uint16_t>(i));
       if (!sample) {
         module_.loadState = LoadState::outOfMemory;
         return;
       }
       SampleHeader header;
-      header.length = be32At<kLengthAt>(record);
-      header.loopStart = 2u * be16At<kRepeatStartAt>(record);
-      header.loopLength = 2u * be16At<kRepeatLengthAt>(record);
+      header.length = be32At<sample::kLengthOffset>(record);
+      header.loopStart = 2u * be16At<sample::kRepeatStartOffset>(record);
+      header.loopLength = 2u * be16At<sample::kRepeatLengthOffset>(record);
       // The volume field is 0..64 in real files; anything louder is taken as 64.
-      header.volume = std::min<std::uint8_t>(byteAt<kVolumeAt>(record), 64);
+      header.volume = std::min<std::uint8_t>(byteAt<sample::kVolumeOffset>(record), 64);
       limitLoop(header);
       if (!sample->setHeader(header.length > 0 ? &header : nullptr)) {
         module_.loadState = LoadState::outOfMemory;
         return;
       }
-      sample->setName(fixedText(fieldAt<0, kNameBytes>(record), kNameBytes) + "  ");
+      sample->setName(fixedText(fieldAt<sample::kNameOffset, sample::kNameBytes>(record), sample::kNameBytes) + "  ");
     }
   }
 
@@ -123,7 +120,7 @@ class ChunkReader {
     ByteReader reader(*bytes);
     const int rows = *reader.u16be();
     if (rows == 0) return;  // a body without rows holds nothing (and its width is unknown)
-    const int channels = static_cast<int>((length - 2) / (static_cast<std::uint32_t>(rows) * 4));
+    const int channels = static_cast<int>((length - kRowCountBytes) / (static_cast<std::uint32_t>(rows) * kNoteBytes));
     if (channels > kMaxChannels) return;
     largestChannelCount_ = std::max(largestChannelCount_, channels);
 
@@ -135,11 +132,11 @@ class ChunkReader {
     const int playedRows = std::min(rows, kMaxRows);
     pattern->setRowCount(static_cast<std::uint8_t>(playedRows));
     pattern->setChannelCount(0);
-    const auto notes = *reader.take(static_cast<std::size_t>(rows * channels * 4));
+    const auto notes = *reader.take(static_cast<std::size_t>(rows * channels) * kNoteBytes);
     for (int c = 1; c <= channels; ++c) {
       TrackCells cells{};
       for (int r = 0; r < playedRows; ++r) {
-        const std::size_t at = static_cast<std::size_t>((r * channels + c - 1) * 4);
+        const std::size_t at = static_cast<std::size_t>(r * channels + c - 1) * kNoteBytes;
         Cell& cell = cells[static_cast<std::size_t>(r)];
         const int note = notes[at];
         // Note numbers past the 36 of the table are no notes.

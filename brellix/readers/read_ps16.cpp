@@ -6,7 +6,6 @@
 
 #include "brellix/model/module.h"
 #include "brellix/model/sample_data.h"
-#include "brellix/readers/byte_reader.h"
 #include "brellix/readers/fixed_text.h"
 #include "brellix/readers/module_stream.h"
 #include "brellix/readers/mod_effect.h"
@@ -14,37 +13,22 @@
 #include "brellix/readers/readers.h"
 #include "brellix/readers/signatures.h"
 #include "brellix/readers/sample_fit.h"
+#include "formats/byte_reader.h"
+#include "formats/ps16_layout.h"
 
 namespace brellix {
 
 namespace {
 
-constexpr std::size_t kTitleOffset = 5;
-constexpr std::size_t kTitleBytes = 75;
-constexpr std::size_t kPatternCountOffset = 86;
-constexpr std::size_t kSongLengthOffset = 91;
-constexpr std::size_t kOrdersOffset = 92;
-constexpr std::size_t kOrderEntries = 128;
-constexpr std::size_t kSampleRecordsOffset = 221;
-constexpr std::size_t kSampleRecordStride = 17;
-constexpr std::size_t kSampleRecordBytes = 14;  // the last record is followed by 2 spare bytes only
-constexpr std::uint32_t kPatternsOffset = 747;
-constexpr std::uint16_t kSamples = 31;
-constexpr unsigned kChannels = 16;
-constexpr std::uint8_t kListEnd = 0xFF;
-constexpr std::uint8_t kShortEventFlag = 0x80;
+using namespace formats::ps16;
+using formats::ByteReader;
+
 // A track holds row indices 0..254: a pattern plays at most 255 rows.
 constexpr unsigned kRowLimit = 255;
 
-// Record fields.
-constexpr std::size_t kVolumeOffset = 0;
-constexpr std::size_t kLengthOffset = 2;  // 16 bits are read
-constexpr std::size_t kLoopStartOffset = 6;
-constexpr std::size_t kLoopLengthOffset = 10;
-
 // Gives samples 1..31 their headers from the records in the header buffer.
 bool readSampleRecords(Module& module, const ByteReader& header) {
-  for (std::uint16_t i = 1; i <= kSamples; ++i) {
+  for (std::uint16_t i = 1; i <= kSampleCount; ++i) {
     Sample* sample = module.sampleAt(i);
     if (!sample) {
       module.loadState = LoadState::outOfMemory;
@@ -52,13 +36,13 @@ bool readSampleRecords(Module& module, const ByteReader& header) {
     }
     auto bytes = header.subAt(kSampleRecordsOffset + kSampleRecordStride * (i - 1u), kSampleRecordBytes);
     if (!bytes) continue;
-    const std::uint32_t length = *bytes->u16leAt(kLengthOffset);
+    const std::uint32_t length = *bytes->u16leAt(sample::kLengthOffset);
     if (length == 0) continue;
     SampleHeader sampleHeader;
     sampleHeader.length = length;
-    sampleHeader.loopLength = std::min(*bytes->u32leAt(kLoopLengthOffset), length);
-    sampleHeader.loopStart = std::min(*bytes->u32leAt(kLoopStartOffset), length - sampleHeader.loopLength);
-    sampleHeader.volume = std::min<std::uint8_t>(*bytes->u8At(kVolumeOffset), 64);
+    sampleHeader.loopLength = std::min(*bytes->u32leAt(sample::kLoopLengthOffset), length);
+    sampleHeader.loopStart = std::min(*bytes->u32leAt(sample::kLoopStartOffset), length - sampleHeader.loopLength);
+    sampleHeader.volume = std::min<std::uint8_t>(*bytes->u8At(sample::kVolumeOffset), 64);
     if (!sample->setHeader(&sampleHeader)) {
       module.loadState = LoadState::outOfMemory;
       return false;
@@ -141,13 +125,13 @@ void readPs16(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
       module.loadState = LoadState::outOfMemory;
       return;
     }
-    std::array<std::uint8_t, 3> patternHeader{};
-    if (stream.read(patternHeader.data(), 3) != 3) {
+    std::array<std::uint8_t, kPatternHeadBytes> patternHeader{};
+    if (stream.read(patternHeader.data(), kPatternHeadBytes) != kPatternHeadBytes) {
       module.loadState = LoadState::streamFailed;
       return;
     }
     const unsigned size = patternHeader[0] | (patternHeader[1] << 8);
-    body.assign(size > 3 ? size - 3 : 0, 0);
+    body.assign(size > kPatternHeadBytes ? size - kPatternHeadBytes : 0, 0);
     if (stream.read(body.data(), static_cast<std::uint32_t>(body.size())) != body.size()) {
       module.loadState = LoadState::streamFailed;
       return;
@@ -168,8 +152,8 @@ void readPs16(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
   }
 
   if (!readSampleRecords(module, header)) return;
-  if (fitSampleLengthsToFile(module, stream, kSamples)) module.loadState = LoadState::streamFailed;
-  loadAllSampleData(module, stream, kSamples, SampleKind::delta);
+  if (fitSampleLengthsToFile(module, stream, kSampleCount)) module.loadState = LoadState::streamFailed;
+  loadAllSampleData(module, stream, kSampleCount, SampleKind::delta);
 }
 
 }  // namespace brellix

@@ -8,41 +8,18 @@
 #include "brellix/readers/reader_support.h"
 #include "brellix/readers/readers.h"
 #include "brellix/readers/signatures.h"
+#include "formats/stm_layout.h"
 
 namespace brellix {
 
 namespace {
 
-// Header (little-endian).
-constexpr std::size_t kTitleBytes = 20;
-constexpr std::size_t kSpeedAt = 32;
-constexpr std::size_t kPatternCountAt = 33;
-constexpr std::size_t kGlobalVolumeAt = 34;
-constexpr std::size_t kSampleRecordsAt = 48;
-constexpr int kSamples = 31;
-constexpr std::size_t kOrderListAt = 1040;
-constexpr int kOrderEntries = 128;
-constexpr std::uint8_t kFirstNotOrder = 99;
-constexpr std::uint32_t kPatternsAt = 1168;
+using namespace formats::stm;
+using formats::byteAt;
+using formats::fieldAt;
+using formats::le16At;
 
-// Sample record.
-constexpr std::size_t kRecordBytes = 32;
-constexpr std::size_t kNameBytes = 14;
-constexpr std::size_t kDataParagraphAt = 14;
-constexpr std::size_t kLengthAt = 16;
-constexpr std::size_t kLoopStartAt = 18;
-constexpr std::size_t kLoopEndAt = 20;
-constexpr std::size_t kVolumeAt = 22;
-constexpr std::size_t kRateAt = 24;
-constexpr std::uint16_t kNoLoopEnd = 0xFFFF;
 constexpr std::uint16_t kRateNumerator = 8448;
-constexpr std::uint32_t kParagraph = 16;
-
-// Patterns: 64 rows of 4 channels of 4 bytes.
-constexpr int kRows = 64;
-constexpr int kChannels = 4;
-constexpr std::uint32_t kPatternBytes = kRows * kChannels * 4;
-constexpr std::uint8_t kEmptyNote = 0xFF;
 constexpr int kNoVolumeAbove = 64;
 
 constexpr int kDoubledChannel[kChannels] = {6, 5, 8, 7};
@@ -51,33 +28,33 @@ constexpr int kSpatialChannels = 2;
 void readOrders(Module& module, std::span<const std::uint8_t> header) {
   int songLength = 0;
   for (int i = 0; i < kOrderEntries; ++i) {
-    if (header[kOrderListAt + static_cast<std::size_t>(i)] < kFirstNotOrder) songLength = i + 1;
+    if (header[kOrderListOffset + static_cast<std::size_t>(i)] < kFirstNotOrder) songLength = i + 1;
   }
   module.songLength = static_cast<std::uint16_t>(songLength);
   module.restartOrder = 1;
   for (int order = 1; order <= songLength; ++order) {
-    module.setPatternNumberAt(order, static_cast<std::uint8_t>(header[kOrderListAt + static_cast<std::size_t>(order - 1)] + 1));
+    module.setPatternNumberAt(order, static_cast<std::uint8_t>(header[kOrderListOffset + static_cast<std::size_t>(order - 1)] + 1));
   }
 }
 
 bool readSamples(Module& module, std::span<const std::uint8_t> header) {
-  for (int i = 1; i <= kSamples; ++i) {
-    const std::size_t at = kSampleRecordsAt + kRecordBytes * static_cast<std::size_t>(i - 1);
-    const auto record = std::span<const std::uint8_t, kRecordBytes>(header.data() + at, kRecordBytes);
+  for (int i = 1; i <= kSampleCount; ++i) {
+    const std::size_t at = kSampleRecordsOffset + kSampleRecordBytes * static_cast<std::size_t>(i - 1);
+    const auto record = std::span<const std::uint8_t, kSampleRecordBytes>(header.data() + at, kSampleRecordBytes);
     Sample* sample = module.sampleAt(static_cast<std::uint16_t>(i));
     if (!sample) {
       module.loadState = LoadState::outOfMemory;
       return false;
     }
-    sample->setName(fixedText(fieldAt<0, kNameBytes>(record), kNameBytes));
+    sample->setName(fixedText(fieldAt<sample::kNameOffset, sample::kNameBytes>(record), sample::kNameBytes));
     SampleHeader sampleHeader;
-    sampleHeader.length = le16At<kLengthAt>(record);
+    sampleHeader.length = le16At<sample::kLengthOffset>(record);
     if (sampleHeader.length == 0) continue;
-    const std::uint16_t loopStart = le16At<kLoopStartAt>(record), loopEnd = le16At<kLoopEndAt>(record);
-    if (!(loopStart == 0 && loopEnd == kNoLoopEnd)) setLoopFromEnd(sampleHeader, loopStart, loopEnd);
-    sampleHeader.volume = std::min<std::uint8_t>(byteAt<kVolumeAt>(record), 64);
+    const std::uint16_t loopStart = le16At<sample::kLoopStartOffset>(record), loopEnd = le16At<sample::kLoopEndOffset>(record);
+    if (!(loopStart == 0 && loopEnd == sample::kNoLoopEnd)) setLoopFromEnd(sampleHeader, loopStart, loopEnd);
+    sampleHeader.volume = std::min<std::uint8_t>(byteAt<sample::kVolumeOffset>(record), 64);
     sampleHeader.rateNumerator = kRateNumerator;
-    const std::uint16_t rate = le16At<kRateAt>(record);
+    const std::uint16_t rate = le16At<sample::kRateOffset>(record);
     sampleHeader.rateDenominator = rate != 0 ? rate : kRateNumerator;  // rate 0: unscaled, never a division by 0
     limitLoop(sampleHeader);
     if (!sample->setHeader(&sampleHeader)) {
@@ -106,7 +83,7 @@ Cell decodeCell(std::span<const std::uint8_t> bytes, int row, Pattern& pattern) 
 }
 
 bool readPatterns(Module& module, ModuleStream& stream, int count) {
-  stream.seek(kPatternsAt);
+  stream.seek(kPatternsOffset);
   std::uint16_t nextTrack = 1;
   for (int p = 1; p <= count; ++p) {
     Pattern* pattern = module.patternAt(static_cast<std::uint16_t>(p));
@@ -124,8 +101,8 @@ bool readPatterns(Module& module, ModuleStream& stream, int count) {
     for (int c = 1; c <= kChannels; ++c) {
       TrackCells cells{};
       for (int r = 0; r < kRows; ++r) {
-        const std::size_t at = static_cast<std::size_t>((r * kChannels + c - 1) * 4);
-        cells[static_cast<std::size_t>(r)] = decodeCell(std::span<const std::uint8_t>(*bytes).subspan(at, 4), r, *pattern);
+        const std::size_t at = static_cast<std::size_t>(r * kChannels + c - 1) * kCellBytes;
+        cells[static_cast<std::size_t>(r)] = decodeCell(std::span<const std::uint8_t>(*bytes).subspan(at, kCellBytes), r, *pattern);
       }
       const std::uint16_t track = nextTrack++;
       if (!buildTrack(module, track, cells)) return false;
@@ -142,13 +119,14 @@ bool readPatterns(Module& module, ModuleStream& stream, int count) {
 // after the patterns (older writers leave the word 0) has its data right after the previous
 // sample's, the first one right after the patterns.
 void readSampleData(Module& module, ModuleStream& stream, std::span<const std::uint8_t> header, int patternCount) {
-  const std::uint32_t patternsEnd = kPatternsAt + kPatternBytes * static_cast<std::uint32_t>(patternCount);
+  const std::uint32_t patternsEnd = kPatternsOffset + kPatternBytes * static_cast<std::uint32_t>(patternCount);
   std::uint32_t next = patternsEnd;
-  for (int i = 1; i <= kSamples; ++i) {
+  for (int i = 1; i <= kSampleCount; ++i) {
     Sample* sample = module.sampleAt(static_cast<std::uint16_t>(i));
     if (!sample || !sample->header()) continue;
-    const std::size_t at = kSampleRecordsAt + kRecordBytes * static_cast<std::size_t>(i - 1) + kDataParagraphAt;
-    const std::uint32_t named = std::uint32_t{static_cast<std::uint16_t>(header[at] | (header[at + 1] << 8))} * kParagraph;
+    const std::size_t at = kSampleRecordsOffset + kSampleRecordBytes * static_cast<std::size_t>(i - 1);
+    const auto record = std::span<const std::uint8_t, kSampleRecordBytes>(header.data() + at, kSampleRecordBytes);
+    const std::uint32_t named = std::uint32_t{le16At<sample::kDataParagraphOffset>(record)} * kParagraphBytes;
     const bool namesPlace = named >= patternsEnd && named < stream.getSize();
     stream.seek(namesPlace ? named : next);
     loadSampleAtPosition(module, stream, *sample, SampleKind::signed8);
@@ -181,14 +159,14 @@ void readStm(Module& module, ModuleStream& stream, HeaderBuffer& header) {
     return;
   }
   module.loadState = LoadState::loaded;
-  module.setTitle(fixedText(std::span<const std::uint8_t>(header).first(kTitleBytes), kTitleBytes));
-  module.reserved = header[kGlobalVolumeAt] == 64 ? 63 : header[kGlobalVolumeAt];
+  module.setTitle(fixedText(headerRecord<kTitleOffset, kTitleBytes>(header), kTitleBytes));
+  module.reserved = header[kGlobalVolumeOffset] == 64 ? 63 : header[kGlobalVolumeOffset];
   module.effectsOnRowTick = true;
-  module.initialSpeed = static_cast<std::uint8_t>(header[kSpeedAt] >> 4);
+  module.initialSpeed = static_cast<std::uint8_t>(header[kSpeedOffset] >> 4);
   module.initialTempo = 125;
   module.channelCount = kChannels;
   readOrders(module, header);
-  const int patternCount = header[kPatternCountAt];
+  const int patternCount = header[kPatternCountOffset];
   if (readSamples(module, header) && readPatterns(module, stream, patternCount)) readSampleData(module, stream, header, patternCount);
   dropSamplesWithoutData(module);
 }

@@ -6,7 +6,6 @@
 
 #include "brellix/model/module.h"
 #include "brellix/model/sample_data.h"
-#include "brellix/readers/byte_reader.h"
 #include "brellix/readers/fixed_text.h"
 #include "brellix/readers/module_stream.h"
 #include "brellix/readers/note_period.h"
@@ -14,35 +13,23 @@
 #include "brellix/readers/signatures.h"
 #include "brellix/readers/sample_fit.h"
 #include "brellix/readers/ult_effect.h"
+#include "formats/byte_reader.h"
+#include "formats/ult_layout.h"
 
 namespace brellix {
 
 namespace {
 
-constexpr std::size_t kVersionOffset = 12;
-constexpr std::size_t kTitleOffset = 15;
-constexpr std::size_t kTitleBytes = 32;
-constexpr std::size_t kTextLineCountOffset = 47;
-constexpr std::uint32_t kTextOffset = 48;
-constexpr std::uint32_t kTextLineBytes = 32;
-constexpr std::size_t kNarrowRecordBytes = 64;  // versions up to "003"
-constexpr std::size_t kWideRecordBytes = 66;    // "004" on: a middle-C rate before the finetune
-constexpr std::uint32_t kOrderBytes = 256;
-constexpr int kRows = 64;
+using namespace formats::ult;
+using formats::ByteReader;
+using formats::byteAt;
+using formats::fieldAt;
+using formats::le32At;
+
 constexpr unsigned kMaxChannels = 16;
-constexpr std::uint8_t kRepeatMarker = 0xFC;
-constexpr std::uint8_t kUnusedOrder = 0xFF;
 // Enough for 64 events that each carry the repeat marker; a column whose events cover no
 // rows (repeat count 0) is read in further windows.
-constexpr std::uint32_t kColumnWindowBytes = 64 * 7;
-
-// Record fields.
-constexpr std::size_t kNameBytes = 32;
-constexpr std::size_t kLoopStartOffset = 44;
-constexpr std::size_t kLoopEndOffset = 48;
-constexpr std::size_t kSizeStartOffset = 52;
-constexpr std::size_t kSizeEndOffset = 56;
-constexpr std::size_t kVolumeOffset = 60;
+constexpr std::uint32_t kColumnWindowBytes = kRows * (2 + kEventBytes);
 
 // The version's three characters compared as text: "003" brings pan bytes, "004" wider records.
 bool versionAtLeast(std::span<const std::uint8_t> header, std::string_view version) {
@@ -64,25 +51,25 @@ bool readSampleRecord(Module& module, ModuleStream& stream, std::uint16_t number
   }
   const std::span<const std::uint8_t, kWideRecordBytes> record(bytes);
   Sample* sample = module.sampleAt(number);
-  if (!sample || !sample->setName(fixedText(fieldAt<0, kNameBytes>(record), kNameBytes))) {
+  if (!sample || !sample->setName(fixedText(fieldAt<sample::kNameOffset, sample::kNameBytes>(record), sample::kNameBytes))) {
     module.loadState = LoadState::outOfMemory;
     return false;
   }
-  const std::uint32_t sizeStart = le32At<kSizeStartOffset>(record);
-  const std::uint32_t sizeEnd = le32At<kSizeEndOffset>(record);
+  const std::uint32_t sizeStart = le32At<sample::kSizeStartOffset>(record);
+  const std::uint32_t sizeEnd = le32At<sample::kSizeEndOffset>(record);
   // An end before the start is read as an empty sample rather than a wrapped length.
   const std::uint32_t length = sizeEnd > sizeStart ? sizeEnd - sizeStart : 0;
   if (length == 0) return true;
 
   SampleHeader header;
   header.length = length;
-  const std::uint32_t loopStart = le32At<kLoopStartOffset>(record);
-  const std::uint32_t loopEnd = le32At<kLoopEndOffset>(record);
+  const std::uint32_t loopStart = le32At<sample::kLoopStartOffset>(record);
+  const std::uint32_t loopEnd = le32At<sample::kLoopEndOffset>(record);
   if (loopEnd <= length && loopStart <= loopEnd) {
     header.loopStart = loopStart;
     header.loopLength = loopEnd - loopStart;
   }
-  header.volume = static_cast<std::uint8_t>(byteAt<kVolumeOffset>(record) >> 2);
+  header.volume = static_cast<std::uint8_t>(byteAt<sample::kVolumeOffset>(record) >> 2);
   if (!sample->setHeader(&header)) {
     module.loadState = LoadState::outOfMemory;
     return false;
@@ -113,9 +100,9 @@ bool readColumn(ModuleStream& stream, TrackCells& cells) {
         repeat = *count;
         eventAt = used + 2;
       }
-      auto event = events.subAt(eventAt, 5);
+      auto event = events.subAt(eventAt, kEventBytes);
       if (!event) break;
-      used = eventAt + 5;
+      used = eventAt + kEventBytes;
       const auto note = *event->u8At(0);
       Cell cell;
       cell.period = note != 0 ? periodOfNoteIndex(note - 1u) : 0;
@@ -146,8 +133,8 @@ void readFile(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
   module.initialSpeed = 6;
   module.initialTempo = 125;
   module.restartOrder = 1;
-  const bool hasPans = versionAtLeast(headerBytes, "003");
-  const std::size_t recordBytes = versionAtLeast(headerBytes, "004") ? kWideRecordBytes : kNarrowRecordBytes;
+  const bool hasPans = versionAtLeast(headerBytes, kFirstVersionWithPans);
+  const std::size_t recordBytes = versionAtLeast(headerBytes, kFirstVersionWithWideRecords) ? kWideRecordBytes : kNarrowRecordBytes;
 
   // The song text lines come before the sample count.
   const std::uint32_t textLines = header.u8At(kTextLineCountOffset).value_or(0);

@@ -9,7 +9,7 @@
 #include "brellix/model/cell.h"
 #include "brellix/model/module.h"
 #include "brellix/model/sample_data.h"
-#include "brellix/readers/byte_reader.h"
+#include "formats/byte_reader.h"
 #include "brellix/readers/module_stream.h"
 
 namespace brellix {

@@ -8,38 +8,22 @@
 #include "brellix/model/module.h"
 #include "brellix/readers/fixed_text.h"
 #include "brellix/readers/reader_support.h"
+#include "formats/s3m_layout.h"
 
 namespace brellix {
 
 namespace {
 
-constexpr std::uint8_t kEarlyLengthWordVersion = 14;  // early packed patterns carry a length word above it
-constexpr std::uint8_t kEarlyNoteRaise = 0x20;         // early note bytes are two octaves lower
+using namespace formats::s3m;
+using formats::ByteReader;
+using formats::byteAt;
+using formats::fieldAt;
+using formats::le16At;
+using formats::le32At;
 
-// Instrument record.
-constexpr std::size_t kInstrumentBytes = 80;
-constexpr std::size_t kTypeAt = 0x00;
-constexpr std::size_t kDataParagraphAt = 0x0E;
-constexpr std::size_t kLengthAt = 0x10;
-constexpr std::size_t kLoopBeginAt = 0x14;
-constexpr std::size_t kLoopEndAt = 0x18;
-constexpr std::size_t kVolumeAt = 0x1C;
-constexpr std::size_t kFlagsAt = 0x1F;
-constexpr std::size_t kRateAt = 0x20;
-constexpr std::size_t kNameAt = 0x30;
-constexpr std::size_t kNameBytes = 22;
-constexpr std::uint8_t kSampleType = 1;
-
-// Packed patterns.
-constexpr std::uint32_t kParagraph = 16;
-constexpr std::uint32_t kMaxPackedBytes = 5000;
-constexpr int kRows = 64;
+constexpr std::uint8_t kEarlyNoteRaise = 0x20;  // early note bytes are two octaves lower
 constexpr int kMaxChannels = 16;
-constexpr std::uint8_t kFlagChannel = 31;
-constexpr std::uint8_t kFlagNote = 0x20;
-constexpr std::uint8_t kFlagVolume = 0x40;
-constexpr std::uint8_t kFlagCommand = 0x80;
-constexpr std::uint8_t kOrderMarker = 0xFE;  // +1 gives pattern 255, one empty row
+constexpr std::uint32_t kParagraph = kParagraphBytes;
 
 // The song ends with its last order that names a pattern; entries before firstOrder are cleared.
 void trimOrders(Module& module) {
@@ -109,7 +93,7 @@ PackedCells unpack(S3mLoad& load, std::span<const std::uint8_t> packed) {
 }
 
 std::optional<std::vector<std::uint8_t>> readPacked(ModuleStream& stream, const S3mLoad& load) {
-  const bool lengthWord = load.layout == S3mLayout::usual || load.earlyVersion > kEarlyLengthWordVersion;
+  const bool lengthWord = load.layout == S3mLayout::usual || load.earlyVersion > early::kLastVersionWithoutLengthWord;
   if (!lengthWord) {
     // Without a length word the data runs to its 64th row end; a pattern near the end of
     // the file holds fewer than the 5000 bytes the tracker reserves.
@@ -177,22 +161,22 @@ void readS3mInstruments(Module& module, ModuleStream& stream, const S3mLoad& loa
       return;
     }
     const auto record = std::span<const std::uint8_t, kInstrumentBytes>(bytes->data(), kInstrumentBytes);
-    if (byteAt<kTypeAt>(record) != kSampleType) continue;
-    sample->setName(fixedText(fieldAt<kNameAt, kNameBytes>(record), kNameBytes));
+    if (byteAt<instrument::kTypeOffset>(record) != instrument::kSampleType) continue;
+    sample->setName(fixedText(fieldAt<instrument::kNameOffset, instrument::kNameBytes>(record), instrument::kNameBytes));
 
     SampleHeader header;
     const bool used = i < load.usedInstruments.size() && load.usedInstruments[i];
-    header.length = used ? le32At<kLengthAt>(record) : 0;
+    header.length = used ? le32At<instrument::kLengthOffset>(record) : 0;
     if (header.length == 0) continue;
-    if (byteAt<kFlagsAt>(record) != 0) setLoopFromEnd(header, le32At<kLoopBeginAt>(record), le32At<kLoopEndAt>(record));
-    header.volume = std::min<std::uint8_t>(byteAt<kVolumeAt>(record), 64);
+    if (byteAt<instrument::kFlagsOffset>(record) != 0) setLoopFromEnd(header, le32At<instrument::kLoopBeginOffset>(record), le32At<instrument::kLoopEndOffset>(record));
+    header.volume = std::min<std::uint8_t>(byteAt<instrument::kVolumeOffset>(record), 64);
     header.rateNumerator = numerator;
     // A rate of 0 would divide by zero when the period is scaled; such a sample plays unscaled.
-    const std::uint16_t rate = le16At<kRateAt>(record);
+    const std::uint16_t rate = le16At<instrument::kRateOffset>(record);
     header.rateDenominator = rate != 0 ? rate : numerator;
     limitLoop(header);
 
-    stream.seek(std::uint32_t{le16At<kDataParagraphAt>(record)} * kParagraph);
+    stream.seek(std::uint32_t{le16At<instrument::kDataParagraphOffset>(record)} * kParagraph);
     if (cutToFile(header, stream) && !loadFailed(module.loadState)) module.loadState = LoadState::streamFailed;
     if (header.length == 0) continue;
     loadSampleData(module, stream, header, SampleKind::detect);

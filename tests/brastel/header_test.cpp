@@ -15,7 +15,7 @@ namespace {
 ModHeader headerOf(const test::ModWriter& mod) {
   ModHeader header;
   auto file = mod.bytes();
-  std::copy_n(file.begin(), std::min(file.size(), kModHeaderBytes), header.bytes.begin());
+  std::copy_n(file.begin(), std::min(file.size(), formats::mod::kHeaderBytes), header.bytes.begin());
   return header;
 }
 

@@ -13,7 +13,7 @@ namespace {
 ModHeader headerOf(const test::ModWriter& mod) {
   ModHeader header;
   auto file = mod.bytes();
-  std::copy_n(file.begin(), kModHeaderBytes, header.bytes.begin());
+  std::copy_n(file.begin(), formats::mod::kHeaderBytes, header.bytes.begin());
   return header;
 }
 

@@ -2,7 +2,7 @@
 // channel doubling and the failure codes.
 #include <gtest/gtest.h>
 
-#include "brellix/readers/mod_layout.h"
+#include "formats/mod_layout.h"
 #include "load_helpers.h"
 #include "mod_writer.h"
 
@@ -124,7 +124,7 @@ TEST_F(ModReader, NoteBitsDecodeAsStoredAndUnusedBitsAreIgnored) {
   writer.note(0, 6, 3, ModNote{113, 16, 0, 0});
   std::vector<std::uint8_t> bytes = writer.bytes();
   // Set the unused bits 7..5 and 3 of b0 in row 5, channel 2.
-  bytes[mod::kPatternDataOffset + (5 * 4 + 1) * 4] |= 0xE8;
+  bytes[formats::mod::kPatternDataOffset + (5 * 4 + 1) * 4] |= 0xE8;
   Module& m = loaded.load(bytes);
   ASSERT_EQ(m.loadState, LoadState::loaded);
   EXPECT_EQ(m.cellAt(1, 6, 2), (Cell{31, 0x3FF, 0, 11, 0x12}));
@@ -150,7 +150,7 @@ TEST_P(ModPlausibility, OrderTableDecides) {
   writer.songLength = c.songLength;
   writer.restart = c.restart;
   std::vector<std::uint8_t> bytes = writer.bytes();
-  bytes[mod::kOrderTableOffset + c.orderIndex] = c.orderValue;  // patterns are not written for it
+  bytes[formats::mod::kOrderTableOffset + c.orderIndex] = c.orderValue;  // patterns are not written for it
   Module& m = loaded.load(bytes);
   EXPECT_EQ(m.loadState, c.expected) << c.what;
   if (c.expected == LoadState::unreadable) {
@@ -238,7 +238,7 @@ TEST_F(ModReader, ShortPatternAreaGivesStateTwoAndKeepsEarlierPatterns) {
   writer.orders = {0, 1};
   writer.note(0, 0, 1, ModNote{856, 1, 0, 0});
   std::vector<std::uint8_t> bytes = writer.bytes();
-  bytes.resize(mod::kPatternDataOffset + 1024 + 500);
+  bytes.resize(formats::mod::kPatternDataOffset + 1024 + 500);
   Module& m = loaded.load(bytes);
   EXPECT_EQ(m.loadState, LoadState::streamFailed);
   EXPECT_EQ(m.cellAt(1, 1, 1).period, 856);
@@ -252,7 +252,7 @@ TEST_F(ModReader, ShortSampleDataIsCutAndLaterSamplesGetNone) {
   writer.samples[2] = ModSampleRecord{"c", 10, 0, 64, 0, 0, {}};
   writer.trailer = true;
   std::vector<std::uint8_t> bytes = writer.bytes();
-  bytes.resize(mod::kPatternDataOffset + 1024 + 20 + 60);
+  bytes.resize(formats::mod::kPatternDataOffset + 1024 + 20 + 60);
   Module& m = loaded.load(bytes);
   EXPECT_EQ(m.loadState, LoadState::streamFailed);
   EXPECT_EQ(m.formatId, FormatId::modMK);

@@ -1,7 +1,7 @@
 // Bounded byte reader.
-#include "brellix/readers/byte_reader.h"
+#include "formats/byte_reader.h"
 
-namespace brellix {
+namespace formats {
 
 bool ByteReader::seek(std::size_t position) {
   if (position > bytes_.size()) return false;
@@ -101,4 +101,4 @@ bool ByteReader::matchesAt(std::size_t offset, std::string_view text) const {
   return true;
 }
 
-}  // namespace brellix
+}  // namespace formats

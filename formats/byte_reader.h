@@ -1,7 +1,7 @@
 // Bounded reading of bytes that a reader holds in memory (a header buffer, a pattern, a
 // chunk): it cannot read outside its span, and a read that would run past the end yields
 // no value (std::nullopt) and leaves the position where it was, instead of inventing zeros.
-// Fixed-layout records use the compile-time checked field accessors at the bottom.
+// Fixed-size records it hands out (record<N>) are read with the accessors of record_fields.h.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,9 @@
 #include <span>
 #include <string_view>
 
-namespace brellix {
+#include "formats/record_fields.h"
+
+namespace formats {
 
 class ByteReader {
  public:
@@ -59,47 +61,4 @@ class ByteReader {
   std::size_t position_ = 0;
 };
 
-// --- Fields of fixed-size records: the offset is checked against the record size at compile
-// time, so a layout described with named constants cannot read outside its record.
-template <std::size_t Offset, std::size_t N>
-constexpr std::uint8_t byteAt(std::span<const std::uint8_t, N> r) {
-  static_assert(Offset + 1 <= N);
-  return r[Offset];
-}
-template <std::size_t Offset, std::size_t N>
-constexpr std::uint16_t le16At(std::span<const std::uint8_t, N> r) {
-  static_assert(Offset + 2 <= N);
-  return static_cast<std::uint16_t>(r[Offset] | (r[Offset + 1] << 8));
-}
-template <std::size_t Offset, std::size_t N>
-constexpr std::uint16_t be16At(std::span<const std::uint8_t, N> r) {
-  static_assert(Offset + 2 <= N);
-  return static_cast<std::uint16_t>((r[Offset] << 8) | r[Offset + 1]);
-}
-template <std::size_t Offset, std::size_t N>
-constexpr std::uint32_t le32At(std::span<const std::uint8_t, N> r) {
-  static_assert(Offset + 4 <= N);
-  return std::uint32_t{r[Offset]} | (std::uint32_t{r[Offset + 1]} << 8) | (std::uint32_t{r[Offset + 2]} << 16) |
-         (std::uint32_t{r[Offset + 3]} << 24);
-}
-template <std::size_t Offset, std::size_t N>
-constexpr std::uint32_t be32At(std::span<const std::uint8_t, N> r) {
-  static_assert(Offset + 4 <= N);
-  return (std::uint32_t{r[Offset]} << 24) | (std::uint32_t{r[Offset + 1]} << 16) | (std::uint32_t{r[Offset + 2]} << 8) |
-         std::uint32_t{r[Offset + 3]};
-}
-template <std::size_t Offset, std::size_t Count, std::size_t N>
-constexpr std::span<const std::uint8_t, Count> fieldAt(std::span<const std::uint8_t, N> r) {
-  static_assert(Offset + Count <= N);
-  return r.template subspan<Offset, Count>();
-}
-template <std::size_t Offset, std::size_t N>
-constexpr bool textAt(std::span<const std::uint8_t, N> r, std::string_view text) {
-  static_assert(Offset <= N);
-  if (text.size() > N - Offset) return false;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (r[Offset + i] != static_cast<std::uint8_t>(text[i])) return false;
-  return true;
-}
-
-}  // namespace brellix
+}  // namespace formats
