@@ -5,15 +5,12 @@
 //   int main(int argc, char** argv) { return host::runExecutable("BRELLIX", argc, argv, pcsim::registerPrograms); }
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "pc/program.h"
+#include "host/virtual_pc.h"
 
 namespace host {
-
-using ProgramRegistration = std::function<void(pc::ProgramRegistry&)>;
 
 // Runs `programName` with the words argv[1..] (host paths turned into DOS paths).
 int runExecutable(const std::string& programName, int argc, char** argv, const ProgramRegistration& registerPrograms);

@@ -13,9 +13,9 @@
 #include "brastel/brastel_program.h"
 #include "far_view.h"
 #include "mod_writer.h"
-#include "pc/dos/kernel.h"
-#include "pc/program.h"
-#include "text_capture.h"
+#include "host/text_capture.h"
+#include "host/virtual_pc.h"
+#include "pc/dos_calls.h"
 
 namespace brastel {
 namespace {
@@ -47,19 +47,24 @@ class HostFolder {
 };
 
 // A machine with DOS whose current directory is the host folder, BRASTEL in its program list.
-struct DosMachine {
-  explicit DosMachine(const fs::path& folder) : dos(pc::installDos(machine, pc::DosOptions{"/", folder.string()})) {
-    pc::programRegistry(machine).add("BRASTEL", [] { return std::make_unique<Brastel>(); });
+class DosMachine {
+ public:
+  explicit DosMachine(const fs::path& folder) {
+    host::PcSetup setup;
+    setup.settings.clock = pc::ClockMode::fast;
+    setup.settings.sound = "none";
+    setup.dos = pc::DosOptions{"/", folder.string()};
+    setup.programs = [](pc::ProgramRegistry& registry) { registry.add("BRASTEL", [] { return std::make_unique<Brastel>(); }); };
+    std::string error;
+    virtualPc_ = host::VirtualPc::boot(std::move(setup), error);
   }
-  int run(std::vector<std::string> args) {
-    args.insert(args.begin(), "BRASTEL");
-    pc::DosKernel::ExecResult result = dos.execute("BRASTEL", args);
-    EXPECT_EQ(result.error, 0);
-    return result.exitCode;
-  }
-  pc::Machine machine;
-  pc::DosKernel& dos;
-  test::TextCapture& text = test::TextCapture::attach(machine);
+  int run(const std::vector<std::string>& words) { return virtualPc_->run("BRASTEL", words); }
+  // Everything the runs printed.
+  const std::string& text() const { return virtualPc_->text().all(); }
+  pc::Machine& machine() { return virtualPc_->machine(); }
+
+ private:
+  std::unique_ptr<host::VirtualPc> virtualPc_;
 };
 
 std::vector<std::uint8_t> songBytes() {
@@ -82,8 +87,8 @@ class BrastelOnHostFiles : public ::testing::Test {
 
 TEST_F(BrastelOnHostFiles, ConvertsHostFilesNamedInAnyCase) {
   folder.write("song.mod", songBytes());
-  ASSERT_EQ(pc.run({"SONG.MOD", "Song.Far", "-12"}), 0) << pc.text.written;
-  EXPECT_TRUE(pc.text.written.ends_with("Conversion successful.\r\n"));
+  ASSERT_EQ(pc.run({"SONG.MOD", "Song.Far", "-12"}), 0) << pc.text();
+  EXPECT_TRUE(pc.text().ends_with("Conversion successful.\r\n"));
   auto view = test::readFarView(folder.read("Song.Far"));
   ASSERT_TRUE(view.has_value());
   EXPECT_EQ(view->songLength, 2);
@@ -98,7 +103,7 @@ TEST_F(BrastelOnHostFiles, ConvertsHostFilesNamedInAnyCase) {
 TEST_F(BrastelOnHostFiles, MissingSourceAndMissingFolders) {
   folder.write("song.mod", songBytes());
   EXPECT_EQ(pc.run({"NOSUCH.MOD", "OUT.FAR"}), 2);
-  EXPECT_TRUE(pc.text.written.ends_with(failureText(2))) << pc.text.written;
+  EXPECT_TRUE(pc.text().ends_with(failureText(2))) << pc.text();
   EXPECT_EQ(pc.run({"NODIR\\SONG.MOD", "OUT.FAR"}), 3);
   EXPECT_EQ(pc.run({"SONG.MOD", "NODIR\\OUT.FAR"}), 3);
   EXPECT_FALSE(fs::exists(folder.path() / "OUT.FAR"));
@@ -109,7 +114,7 @@ TEST_F(BrastelOnHostFiles, SourceEndingEarlyIsErrorHundred) {
   song.resize(song.size() - 1);
   folder.write("short.mod", song);
   EXPECT_EQ(pc.run({"SHORT.MOD", "SHORT.FAR"}), 100);
-  EXPECT_TRUE(pc.text.written.ends_with(failureText(100))) << pc.text.written;
+  EXPECT_TRUE(pc.text().ends_with(failureText(100))) << pc.text();
   // What was written so far stays: header, both patterns as first written in full (the
   // sample map and record went over the dropped rows of the second), nothing cut.
   auto far = folder.read("SHORT.FAR");
@@ -123,20 +128,19 @@ TEST_F(BrastelOnHostFiles, FullDeviceIsErrorHundredAndOne) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this host";
   folder.write("song.mod", songBytes());
   EXPECT_EQ(pc.run({"SONG.MOD", "C:\\DEV\\FULL"}), 101);
-  EXPECT_NE(pc.text.written.find("Converting..."), std::string::npos);
-  EXPECT_TRUE(pc.text.written.ends_with(failureText(101))) << pc.text.written;
+  EXPECT_NE(pc.text().find("Converting..."), std::string::npos);
+  EXPECT_TRUE(pc.text().ends_with(failureText(101))) << pc.text();
 }
 
 TEST_F(BrastelOnHostFiles, SourceNamedAsDestinationIsRefusedAndKept) {
   const auto song = songBytes();
-  const std::string folderDos = pc::dos::fullPath(pc.machine, ".");
+  const std::string folderDos = pc::dos::fullPath(pc.machine(), ".");
   for (const std::string& destination : {std::string("song.mod"), std::string("SONG.MOD"), folderDos + "\\Song.Mod",
                                          std::string(".\\SONG.MOD"), "..\\" + folder.path().filename().string() + "\\song.mod"}) {
     folder.write("song.mod", song);
-    pc.text.written.clear();
     EXPECT_EQ(pc.run({"song.mod", destination}), 32) << destination;
     EXPECT_EQ(folder.read("song.mod"), song) << destination;
-    EXPECT_TRUE(pc.text.written.ends_with(failureText(32))) << pc.text.written;
+    EXPECT_TRUE(pc.text().ends_with(failureText(32))) << pc.text();
   }
 }
 

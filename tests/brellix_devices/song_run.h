@@ -12,15 +12,8 @@
 
 #include "brellix/program.h"
 #include "host/argument_paths.h"
-#include "host/audio/audio_connection.h"
-#include "host/host_services.h"
-#include "host/key_script.h"
-#include "host/session.h"
-#include "pc/devices/keyboard_controller.h"
+#include "host/virtual_pc.h"
 #include "pc/devices/sound/dma_controller.h"
-#include "pc/dos/kernel.h"
-#include "pc/machine.h"
-#include "pc/standard_pc.h"
 
 namespace brellix::testing {
 
@@ -79,43 +72,29 @@ inline SongResult playSong(const std::filesystem::path& module, const SongOption
   const auto wavPath = folder.path() / "out.wav";
 
   SongResult result;
-  pc::PortRecorder recorder;
   {
-    pc::Settings settings;
-    settings.clock = pc::ClockMode::fast;
-    settings.sound = "wav:" + wavPath.string();
-    settings.soundCard = options.card;
-    pc::Machine machine(settings);
-    pc::installStandardPc(machine);
-    pc::DosKernel& dos = pc::installDos(machine);
-    pc::programRegistry(machine).add("BRELLIX", [] { return std::make_unique<Brellix>(); });
+    host::PcSetup setup;
+    setup.settings.clock = pc::ClockMode::fast;
+    setup.settings.sound = "wav:" + wavPath.string();
+    setup.settings.soundCard = options.card;
+    setup.settings.timeoutSeconds = options.timeoutSeconds;
+    setup.programs = [](pc::ProgramRegistry& registry) { registry.add("BRELLIX", [] { return std::make_unique<Brellix>(); }); };
+    std::string error;
+    auto virtualPc = host::VirtualPc::boot(std::move(setup), error);
+    pc::Machine& machine = virtualPc->machine();
     if (auto* dma = machine.find<pc::DmaController>())
       dma->setTransferObserver([&result](int channel, std::uint16_t value) {
         if (channel == 1) result.dmaChannel1.push_back(static_cast<std::uint8_t>(value));
       });
-    if (options.recordPorts) machine.ports().attachRecorder(&recorder);
-    auto audio = host::AudioConnection::connect(machine, nullptr);
+    pc::PortRecorder* recorder = options.recordPorts ? &virtualPc->recordPorts() : nullptr;
 
-    host::HostSession session(machine);
-    auto* keyboard = machine.find<pc::KeyboardController>();
-    host::UnattendedEscape escape(machine, [keyboard](const host::Chord&) { keyboard->pressKey(0x01); });
-    host::Timeout timeout(machine, static_cast<pc::Ticks>(options.timeoutSeconds * pc::kTicksPerSecond));
-    session.add(escape);
-    session.add(timeout);
-    session.attach();
-
-    std::vector<std::string> args{"C:\\BRELLIX.EXE", "-d" + std::to_string(options.device)};
-    args.insert(args.end(), options.extraArgs.begin(), options.extraArgs.end());
-    args.push_back(host::dosArgument(songPath.string()));
-    try {
-      result.exitCode = dos.execute("BRELLIX", args).exitCode;
-    } catch (const pc::PowerOff& off) {
-      result.exitCode = off.exitCode;
-    }
+    std::vector<std::string> words{"-d" + std::to_string(options.device)};
+    words.insert(words.end(), options.extraArgs.begin(), options.extraArgs.end());
+    words.push_back(host::dosArgument(songPath.string()));
+    result.exitCode = virtualPc->run("BRELLIX", words);
     result.endTime = machine.now();
-    machine.ports().attachRecorder(nullptr);
+    if (recorder) result.ports = recorder->accesses();
   }
-  result.ports = recorder.accesses();
   const auto wavBytes = readBytes(wavPath);
   if (wavBytes.size() >= 44) {
     result.wavRate = wavBytes[24] | (wavBytes[25] << 8) | (wavBytes[26] << 16) | (std::uint32_t{wavBytes[27]} << 24);

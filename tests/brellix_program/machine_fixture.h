@@ -1,5 +1,5 @@
 // A standard PC with DOS whose current directory is a fresh host folder, the text BRELLIX
-// prints, and the unattended rule: Esc is pressed whenever output has been silent for 2 s.
+// prints, and the unattended rule: Esc is typed whenever output has been silent for 2 s.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,13 +12,8 @@
 #include <vector>
 
 #include "brellix/program.h"
-#include "pc/bios/bios_keyboard.h"
-#include "pc/dos/kernel.h"
-#include "pc/event_queue.h"
-#include "pc/host_text.h"
-#include "pc/machine.h"
-#include "pc/program.h"
-#include "pc/standard_pc.h"
+#include "host/text_capture.h"
+#include "host/virtual_pc.h"
 
 namespace brellix::test {
 
@@ -53,87 +48,27 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
-// Collects the console text stream.
-class TextCapture : public pc::HostTextOutput {
- public:
-  void text(std::string_view characters, std::uint8_t) override { all.append(characters); }
-  void flush() override {}
-  void screenTakenOver() override {}
-  // The lines printed, without their line ends.
-  std::vector<std::string> lines() const {
-    std::vector<std::string> out;
-    std::string line;
-    for (char c : all) {
-      if (c == '\r') continue;
-      if (c == '\n') {
-        out.push_back(line);
-        line.clear();
-      } else {
-        line += c;
-      }
-    }
-    if (!line.empty()) out.push_back(line);
-    return out;
-  }
-  std::string all;
-};
-
-// Presses Esc whenever the machine's output has been silent for two virtual seconds.
-class EscapeWhenSilent : public pc::Component {
- public:
-  explicit EscapeWhenSilent(pc::Machine& machine)
-      : machine_(machine), check_(machine.events(), [this] { onCheck(); }) {
-    check_.scheduleAt(machine.now() + kInterval);
-  }
-  int pressed = 0;
-
- private:
-  static constexpr pc::Ticks kInterval = pc::milliseconds(20);
-  static constexpr pc::Ticks kSilence = pc::seconds(2);
-  void onCheck() {
-    pc::Ticks quietSince = std::max(machine_.lastOutputActivity(), lastPress_);
-    if (machine_.now() - quietSince >= kSilence) {
-      if (auto* keyboard = machine_.find<pc::BiosKeyboard>()) keyboard->storeKey(0x011B);
-      lastPress_ = machine_.now();
-      ++pressed;
-    }
-    check_.scheduleAt(machine_.now() + kInterval);
-  }
-  pc::Machine& machine_;
-  pc::Event check_;
-  pc::Ticks lastPress_ = 0;
-};
-
+// A machine assembled as the executables assemble it, BRELLIX in its program list, in the fast
+// clock without sound, its text kept in memory.
 class BrellixMachine : public ::testing::Test {
  protected:
-  BrellixMachine() {
-    pc::installStandardPc(machine);
-    dos = &pc::installDos(machine, pc::DosOptions{"/", folder.path().string()});
-    text = &machine.add(std::make_unique<TextCapture>());
-    escape = &machine.add(std::make_unique<EscapeWhenSilent>(machine));
-    pc::programRegistry(machine).add("BRELLIX", [] { return std::make_unique<Brellix>(); });
+  static std::unique_ptr<host::VirtualPc> boot(const std::filesystem::path& folder) {
+    host::PcSetup setup;
+    setup.settings.clock = pc::ClockMode::fast;
+    setup.settings.sound = "none";
+    setup.dos = pc::DosOptions{"/", folder.string()};
+    setup.programs = [](pc::ProgramRegistry& registry) { registry.add("BRELLIX", [] { return std::make_unique<Brellix>(); }); };
+    std::string error;
+    return host::VirtualPc::boot(std::move(setup), error);
   }
 
   // Runs BRELLIX with the given words; returns its exit code.
-  int run(std::vector<std::string> words) {
-    words.insert(words.begin(), "BRELLIX");
-    pc::DosKernel::ExecResult result = dos->execute("BRELLIX", words);
-    EXPECT_EQ(result.error, 0);
-    return result.exitCode;
-  }
-
-  static pc::Settings fastSettings() {
-    pc::Settings s;
-    s.clock = pc::ClockMode::fast;
-    s.sound = "none";
-    return s;
-  }
+  int run(const std::vector<std::string>& words) { return virtualPc->run("BRELLIX", words); }
 
   TempFolder folder;
-  pc::Machine machine{fastSettings()};
-  pc::DosKernel* dos = nullptr;
-  TextCapture* text = nullptr;
-  EscapeWhenSilent* escape = nullptr;
+  std::unique_ptr<host::VirtualPc> virtualPc = boot(folder.path());
+  pc::Machine& machine = virtualPc->machine();
+  const host::TextCapture* text = &virtualPc->text();
 };
 
 }  // namespace brellix::test

@@ -63,7 +63,7 @@ TEST_F(BrellixMachine, OptionsOnlyPrintTheMemoryLineAndPlayNothing) {
   EXPECT_EQ(lines[5].rfind("Available memory for mods: ", 0), 0u);
   EXPECT_GT(std::stoul(lines[5].substr(27)), 100000u);
   EXPECT_EQ(lines[6], "");
-  EXPECT_EQ(escape->pressed, 0);
+  EXPECT_EQ(virtualPc->keysTyped(), 0);
 }
 
 TEST_F(BrellixMachine, EachFilePlaysOnTheDeviceChosenBeforeIt) {

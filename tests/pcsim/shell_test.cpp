@@ -5,27 +5,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "host/text_capture.h"
+#include "host/virtual_pc.h"
+#include "pc/devices/keyboard_controller.h"
 #include "pc/dos/kernel.h"
 #include "pc/dos_calls.h"
-#include "pc/host_text.h"
-#include "pc/standard_pc.h"
-#include "pc/devices/keyboard_controller.h"
 #include "pcsim/shell.h"
 
 namespace pcsim {
 namespace {
-
-// Collects what the console shows.
-class CapturedText final : public pc::HostTextOutput {
- public:
-  void text(std::string_view characters, std::uint8_t) override { text_ += characters; }
-  void flush() override {}
-  void screenTakenOver() override {}
-  const std::string& text() const { return text_; }
-
- private:
-  std::string text_;
-};
 
 class Recorder final : public pc::Program {
  public:
@@ -41,31 +29,36 @@ class Recorder final : public pc::Program {
 
 class ShellTest : public ::testing::Test {
  protected:
-  ShellTest() {
-    pc::installStandardPc(machine);
-    dos = &pc::installDos(machine, pc::DosOptions{"/", directory.string()});
-    screen = &machine.add(std::make_unique<CapturedText>());
-    auto& registry = pc::programRegistry(machine);
-    registry.add("PCSIM", [] { return std::make_unique<Shell>(); });
-    registry.add("RECORD", [this] { return std::make_unique<Recorder>(&recorded); });
+  ~ShellTest() override {
+    virtualPc.reset();
+    std::filesystem::remove_all(directory);
   }
-  ~ShellTest() override { std::filesystem::remove_all(directory); }
 
   // Runs the shell as the boot code does and returns its exit code.
-  int shell(std::vector<std::string> words) {
-    words.insert(words.begin(), "C:\\BIN\\PCSIM.EXE");
-    return dos->execute("PCSIM", words).exitCode;
+  int shell(const std::vector<std::string>& words) { return virtualPc->run("PCSIM", words); }
+  const std::string& output() const { return virtualPc->text().all(); }
+
+  std::unique_ptr<host::VirtualPc> boot() {
+    host::PcSetup setup;
+    setup.settings.clock = pc::ClockMode::fast;
+    setup.settings.sound = "none";
+    setup.dos = pc::DosOptions{"/", directory.string()};
+    setup.programDirectory = "C:\\BIN";
+    setup.programs = [this](pc::ProgramRegistry& registry) {
+      registry.add("PCSIM", [] { return std::make_unique<Shell>(); });
+      registry.add("RECORD", [this] { return std::make_unique<Recorder>(&recorded); });
+    };
+    std::string error;
+    return host::VirtualPc::boot(std::move(setup), error);
   }
-  std::string output() const { return screen->text(); }
 
   std::filesystem::path directory = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "shell_test_XXXXXX").string();
     return std::filesystem::path(::mkdtemp(pattern.data()));
   }();
-  pc::Machine machine;
-  pc::DosKernel* dos = nullptr;
-  CapturedText* screen = nullptr;
   std::vector<std::string> recorded;
+  std::unique_ptr<host::VirtualPc> virtualPc = boot();
+  pc::Machine& machine = virtualPc->machine();
 };
 
 TEST_F(ShellTest, EchoThenExit) {

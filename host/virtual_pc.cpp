@@ -1,0 +1,126 @@
+// Assembling machine and host for program runs.
+#include "host/virtual_pc.h"
+
+#include <cstdio>
+
+#include "host/audio/audio_connection.h"
+#include "host/host_services.h"
+#include "host/key_queue.h"
+#include "host/session.h"
+#include "host/terminal.h"
+#include "host/terminal_keyboard.h"
+#include "host/terminal_screen.h"
+#include "host/text_capture.h"
+#include "pc/devices/text_video.h"
+#include "pc/standard_pc.h"
+
+namespace host {
+
+// The host services of one run, serviced from the machine's clock.
+struct VirtualPc::Services {
+  explicit Services(pc::Machine& machine) : session(machine), keys(machine) {}
+  HostSession session;
+  // Keys wait on the host side until the machine can take them.
+  KeyQueue keys;
+  std::optional<SignalWatch> signals;
+  std::optional<TerminalKeyboard> keyboard;
+  std::optional<KeyScriptPlayer> script;
+  std::optional<UnattendedEscape> unattended;
+  std::optional<Timeout> timeout;
+  std::optional<HostClockPacer> pacer;
+};
+
+std::unique_ptr<VirtualPc> VirtualPc::boot(PcSetup setup, std::string& error) {
+  KeyScript script = parseKeyScript(setup.settings.keyScript);
+  if (!script.error.empty()) {
+    error = "PCSIM_KEYS: " + script.error;
+    return nullptr;
+  }
+  std::unique_ptr<VirtualPc> pc(new VirtualPc(std::move(setup)));
+  pc::Machine& machine = *pc->machine_;
+  const pc::Settings& settings = machine.settings();
+  Services& services = *pc->services_;
+  auto type = [raw = pc.get()](const Chord& chord) { raw->typeChord(chord); };
+
+  if (pc->terminal_) services.session.add(services.signals.emplace(machine));
+  if (pc->terminal_ && pc->terminal_->inputIsTerminal()) services.session.add(services.keyboard.emplace(machine, *pc->terminal_, type));
+  if (!script.steps.empty()) services.session.add(services.script.emplace(machine, std::move(script.steps), type));
+  else if (!services.keyboard) services.session.add(services.unattended.emplace(machine, type));
+  services.session.add(services.keys);
+  if (settings.timeoutSeconds)
+    services.session.add(services.timeout.emplace(machine, static_cast<pc::Ticks>(*settings.timeoutSeconds * static_cast<double>(pc::kTicksPerSecond))));
+  if (settings.clock == pc::ClockMode::realtime && !pc->audio_->pacesMachine()) services.session.add(services.pacer.emplace());
+  if (pc->screen_) services.session.add(*pc->screen_);
+  services.session.attach();
+  return pc;
+}
+
+VirtualPc::VirtualPc(PcSetup setup) : setup_(std::move(setup)) {
+  if (setup_.hostTerminal) terminal_ = std::make_unique<Terminal>();
+  machine_ = std::make_unique<pc::Machine>(setup_.settings);
+  pc::Machine& machine = *machine_;
+  pc::installStandardPc(machine);
+  dos_ = &pc::installDos(machine, setup_.dos);
+  if (setup_.programs) setup_.programs(pc::programRegistry(machine));
+  machine.environment() = setup_.environment;
+  snapshots_ = &machine.add(std::make_unique<pc::ScreenSnapshots>(machine));
+
+  if (terminal_) {
+    Terminal& terminal = *terminal_;
+    TerminalScreen::Options options{terminal.outputIsTerminal(), terminal.outputIsTerminal(), [&terminal] { return terminal.takeResized(); }};
+    screen_ = &machine.add(std::make_unique<TerminalScreen>(machine, [&terminal](std::string_view bytes) { terminal.write(bytes); }, options));
+  } else {
+    capture_ = &machine.add(std::make_unique<TextCapture>());
+  }
+  dos_->onProgramEnd([this] {
+    // The next program that draws on the screen takes it over afresh.
+    if (screen_) screen_->programEnded();
+    if (auto* video = machine_->find<pc::TextVideo>()) video->releaseScreen();
+  });
+
+  std::string audioError;
+  audio_ = AudioConnection::connect(machine, &audioError);
+  if (!audioError.empty()) std::fprintf(stderr, "PCSIM_SOUND: %s\n", audioError.c_str());
+  services_ = std::make_unique<Services>(machine);
+}
+
+VirtualPc::~VirtualPc() {
+  services_.reset();
+  if (ports_) machine_->ports().attachRecorder(nullptr);
+}
+
+void VirtualPc::typeChord(const Chord& chord) {
+  ++keysTyped_;
+  services_->keys.push(chord);
+}
+
+pc::PortRecorder& VirtualPc::recordPorts() {
+  if (!ports_) {
+    ports_ = std::make_unique<pc::PortRecorder>();
+    machine_->ports().attachRecorder(ports_.get());
+  }
+  return *ports_;
+}
+
+int VirtualPc::run(const std::string& programName, const std::vector<std::string>& words) {
+  const std::string& directory = setup_.programDirectory;
+  std::vector<std::string> args{directory + (directory.ends_with("\\") ? "" : "\\") + programName + ".EXE"};
+  args.insert(args.end(), words.begin(), words.end());
+  int exitCode = 0;
+  try {
+    pc::DosKernel::ExecResult result = dos_->execute(programName, args);
+    if (result.error) {
+      std::fprintf(stderr, "%s: no such program on this machine\n", programName.c_str());
+      exitCode = kUnknownProgramExitCode;
+    } else {
+      exitCode = result.exitCode;
+    }
+  } catch (const pc::PowerOff& off) {
+    exitCode = off.exitCode;
+    audio_->switchedOff();
+  }
+  if (screen_) screen_->flush();
+  return exitCode;
+}
+
+}  // namespace host
