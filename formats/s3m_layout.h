@@ -56,6 +56,7 @@ inline constexpr std::size_t kLengthOffset = 0x10;
 inline constexpr std::size_t kLoopBeginOffset = 0x14;
 inline constexpr std::size_t kLoopEndOffset = 0x18;
 inline constexpr std::size_t kVolumeOffset = 0x1C;
+inline constexpr std::size_t kPackOffset = 0x1E;           // 4: 4-bit delta-packed data
 inline constexpr std::size_t kFlagsOffset = 0x1F;          // nonzero: looped
 inline constexpr std::size_t kRateOffset = 0x20;           // middle-C rate (32-bit; 16 bits are read)
 inline constexpr std::size_t kNameOffset = 0x30;
@@ -63,6 +64,9 @@ inline constexpr std::size_t kNameBytes = 22;              // read of the 28 sto
 inline constexpr std::size_t kStoredNameBytes = 28;
 inline constexpr std::size_t kRecordSignatureOffset = 0x4C;  // "SCRS"
 inline constexpr std::uint8_t kSampleType = 1;
+// Pack byte 4: a table of 16 signed steps, then two steps a byte, low nibble first, summed
+// from 0 (L/2 bytes, rounded up, for L samples).
+inline constexpr std::uint8_t kPackedDelta4 = 4;
 }  // namespace instrument
 
 // --- Packed patterns: an optional 16-bit length word (counting itself), then events of a flag

@@ -1,6 +1,9 @@
 // Sample data loading and conversion.
 #include "brellix/model/sample_data.h"
 
+#include <array>
+#include <vector>
+
 #include "brellix/model/module.h"
 #include "brellix/readers/module_stream.h"
 
@@ -32,6 +35,25 @@ void convert(std::span<std::uint8_t> bytes, SampleKind kind, bool isUnsigned, st
         b = deltaCarry;
       }
       break;
+    case SampleKind::packedDelta4:
+      break;  // decoded as it is read
+  }
+}
+
+constexpr std::uint32_t kStepTableBytes = 16;
+
+// Reads the step table and the packed steps, and writes the running sum into the blocks.
+void readPackedDelta4(ModuleStream& stream, SampleHeader& header) {
+  std::array<std::uint8_t, kStepTableBytes> steps{};
+  stream.read(steps.data(), kStepTableBytes);
+  std::vector<std::uint8_t> packed((header.length + 1) / 2);
+  stream.read(packed.data(), static_cast<std::uint32_t>(packed.size()));
+  std::uint8_t value = 0;
+  for (std::uint32_t i = 0; i < header.length; ++i) {
+    const unsigned nibble = (packed[i / 2] >> (4 * (i % 2))) & 0x0F;
+    value = static_cast<std::uint8_t>(value + steps[nibble]);
+    std::int8_t* block = i < SampleHeader::kBlockBytes ? header.data : header.data2;
+    block[i < SampleHeader::kBlockBytes ? i : i - SampleHeader::kBlockBytes] = static_cast<std::int8_t>(value);
   }
 }
 
@@ -47,11 +69,40 @@ std::int8_t* readBlock(Module& module, ModuleStream& stream, std::uint32_t bytes
   return block;
 }
 
+// Packed data is decoded into blocks of the sample's full length. Without memory for them the
+// sample keeps no data, or its first block only, and the rest of its stored bytes is skipped.
+void loadPackedDelta4(Module& module, ModuleStream& stream, SampleHeader& header) {
+  const std::uint32_t after = stream.getPos() + storedBytes(SampleKind::packedDelta4, header.length);
+  header.data = static_cast<std::int8_t*>(module.blocks().allocate(header.firstBlockBytes()));
+  if (header.data && header.secondBlockBytes()) {
+    header.data2 = static_cast<std::int8_t*>(module.blocks().allocate(header.secondBlockBytes()));
+    if (!header.data2) {
+      module.loadState = LoadState::outOfMemory;
+      header.length = SampleHeader::kBlockBytes;
+      if (header.loopStart >= header.length) header.loopStart = header.loopLength = 0;
+      else if (header.loopLength > header.length - header.loopStart) header.loopLength = header.length - header.loopStart;
+    }
+  }
+  if (header.data) readPackedDelta4(stream, header);
+  else module.loadState = LoadState::outOfMemory;
+  stream.seek(after);
+}
+
 std::span<std::uint8_t> asBytes(std::int8_t* block, std::uint32_t bytes) {
   return std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(block), bytes);
 }
 
 }  // namespace
+
+std::uint32_t storedBytes(SampleKind kind, std::uint32_t length) {
+  if (kind != SampleKind::packedDelta4 || length == 0) return length;
+  return kStepTableBytes + length / 2 + length % 2;
+}
+
+std::uint32_t lengthStoredIn(SampleKind kind, std::uint32_t available) {
+  if (kind != SampleKind::packedDelta4) return available;
+  return available > kStepTableBytes ? 2 * (available - kStepTableBytes) : 0;
+}
 
 bool looksUnsigned(std::span<const std::uint8_t> bytes) {
   std::uint32_t signedCrossings = 0, unsignedCrossings = 0;
@@ -68,6 +119,10 @@ bool looksUnsigned(std::span<const std::uint8_t> bytes) {
 void loadSampleData(Module& module, ModuleStream& stream, SampleHeader& header, SampleKind kind) {
   releaseSampleBlocks(module.blocks(), header);
   if (header.length == 0) return;
+  if (kind == SampleKind::packedDelta4) {
+    loadPackedDelta4(module, stream, header);
+    return;
+  }
   const std::uint32_t firstBytes = header.firstBlockBytes();
   header.data = readBlock(module, stream, firstBytes);
   if (!header.data) {

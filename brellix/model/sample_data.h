@@ -16,9 +16,18 @@ enum class SampleKind : std::uint8_t {
   detect = 1,     // signed or unsigned, decided from the first block's zero crossings
   unsigned8 = 2,
   delta = 3,      // signed 8-bit differences
+  // 4-bit delta-packed: a table of 16 signed steps, then two steps a byte, low nibble first
+  // (storedBytes of them for `length` samples), summed from 0.
+  packedDelta4 = 4,
 };
 
-// Reads `header.length` bytes at the stream's position into new data blocks of `header`.
+// The bytes a sample of `length` bytes takes in the file in the given form.
+std::uint32_t storedBytes(SampleKind kind, std::uint32_t length);
+// The longest sample whose stored form fits in `available` bytes.
+std::uint32_t lengthStoredIn(SampleKind kind, std::uint32_t available);
+
+// Reads the stored form of `header.length` bytes at the stream's position into new data
+// blocks of `header`.
 // Out of memory sets the module's loadState to 4 and skips the bytes, so later samples
 // still read from their own place; a missing second block cuts the length to the first.
 void loadSampleData(Module& module, ModuleStream& stream, SampleHeader& header, SampleKind kind);

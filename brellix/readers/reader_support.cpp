@@ -45,8 +45,8 @@ void setLoopFromEnd(SampleHeader& header, std::uint32_t loopStart, std::uint32_t
   }
 }
 
-bool cutToFile(SampleHeader& header, const ModuleStream& stream) {
-  const std::uint32_t available = stream.ok() ? stream.remaining() : 0;
+bool cutToFile(SampleHeader& header, const ModuleStream& stream, SampleKind kind) {
+  const std::uint32_t available = lengthStoredIn(kind, stream.ok() ? stream.remaining() : 0);
   const bool shortFile = header.length > available;
   header.length = std::min({header.length, available, kMaxSampleBytes});
   limitLoop(header);

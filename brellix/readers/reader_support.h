@@ -30,9 +30,10 @@ void limitLoop(SampleHeader& header);
 // Sets the loop from a start and an end offset (no loop when the end is not after the start).
 void setLoopFromEnd(SampleHeader& header, std::uint32_t loopStart, std::uint32_t loopEnd);
 
-// Cuts the header's length to the bytes left in the file from the stream's position (and to
-// what the model can hold), keeping the loop inside. True when the file held less.
-bool cutToFile(SampleHeader& header, const ModuleStream& stream);
+// Cuts the header's length to what the bytes left in the file from the stream's position hold
+// in the given stored form (and to what the model can hold), keeping the loop inside. True
+// when the file held less.
+bool cutToFile(SampleHeader& header, const ModuleStream& stream, SampleKind kind = SampleKind::signed8);
 
 // Loads a sample's data at the stream's position (cut to what the file holds, then halved
 // when the setting asks). A file that ends early sets loadState 2.

@@ -177,9 +177,11 @@ void readS3mInstruments(Module& module, ModuleStream& stream, const S3mLoad& loa
     limitLoop(header);
 
     stream.seek(std::uint32_t{le16At<instrument::kDataParagraphOffset>(record)} * kParagraph);
-    if (cutToFile(header, stream) && !loadFailed(module.loadState)) module.loadState = LoadState::streamFailed;
+    const bool packed = byteAt<instrument::kPackOffset>(record) == instrument::kPackedDelta4;
+    const SampleKind kind = packed ? SampleKind::packedDelta4 : SampleKind::detect;
+    if (cutToFile(header, stream, kind) && !loadFailed(module.loadState)) module.loadState = LoadState::streamFailed;
     if (header.length == 0) continue;
-    loadSampleData(module, stream, header, SampleKind::detect);
+    loadSampleData(module, stream, header, kind);
     if (!sample->setHeader(&header)) {
       module.loadState = LoadState::outOfMemory;
       return;

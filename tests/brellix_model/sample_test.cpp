@@ -129,6 +129,30 @@ INSTANTIATE_TEST_SUITE_P(
                       // One crossing of each kind: a tie counts as signed.
                       KindCase{SampleKind::detect, {0x10, 0xF0, 0x70, 0x90}, {0x10, 0xF0, 0x70, 0x90}}));
 
+TEST_F(SampleTest, PackedDelta4SumsTableStepsLowNibbleFirstAcrossBothBlocks) {
+  // Steps: nibble n steps by n - 8 (0 steps by -8, 8 by 0, 15 by +7).
+  std::vector<std::uint8_t> bytes(16);
+  for (int n = 0; n < 16; ++n) bytes[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(n - 8);
+  // 70001 samples: 35001 packed bytes, the last one's high nibble unused; then a marker.
+  for (std::uint32_t i = 0; i < 35001; ++i) bytes.push_back(i == 0 ? 0x1F : 0x99);
+  bytes.push_back(0xAB);
+  MemoryStream stream(bytes);
+  SampleHeader h;
+  h.length = 70001;
+  EXPECT_EQ(storedBytes(SampleKind::packedDelta4, h.length), 16u + 35001u);
+  loadSampleData(module, stream, h, SampleKind::packedDelta4);
+  ASSERT_NE(h.data2, nullptr);
+  EXPECT_EQ(h.byteAt(0), 7);      // low nibble 0xF first: +7
+  EXPECT_EQ(h.byteAt(1), 0);      // then 0x1: -7
+  EXPECT_EQ(h.byteAt(2), 1);      // then +1 a step
+  EXPECT_EQ(h.byteAt(65521), static_cast<std::int8_t>(65521 - 1));
+  EXPECT_EQ(h.byteAt(70000), static_cast<std::int8_t>(70000 - 1));
+  EXPECT_EQ(stream.getPos(), 16u + 35001u);  // the next sample starts right after
+  releaseSampleBlocks(module.blocks(), h);
+  EXPECT_EQ(lengthStoredIn(SampleKind::packedDelta4, 20), 8u);
+  EXPECT_EQ(lengthStoredIn(SampleKind::packedDelta4, 16), 0u);
+}
+
 TEST_F(SampleTest, DetectionOverTheFirstBlockAppliesToBoth) {
   std::vector<std::uint8_t> bytes(70000);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = (i % 2) ? 0x90 : 0x70;

@@ -193,6 +193,45 @@ TEST_F(ReadS3m, InstrumentRecordAndDetectedSignedness) {
   EXPECT_EQ(m.findSample(3)->name(), "");
 }
 
+// Pack byte 4: a table of 16 signed steps, then two steps a byte, low nibble first.
+std::vector<std::uint8_t> packedSteps(std::vector<std::uint8_t> nibbles) {
+  std::vector<std::uint8_t> stored = {0, 1, 2, 3, 4, 5, 6, 7, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF};
+  for (std::size_t i = 0; i < nibbles.size(); i += 2)
+    stored.push_back(static_cast<std::uint8_t>(nibbles[i] | (i + 1 < nibbles.size() ? nibbles[i + 1] << 4 : 0)));
+  return stored;
+}
+
+TEST_F(ReadS3m, DeltaPackedSamplesAreDecoded) {
+  // Steps +3, +3, -1, +7, -8 from 0: 3, 6, 5, 12, 4 (the unused high nibble of the last byte is 0).
+  song.instruments = {S3mInstrument{.name = "packed", .data = packedSteps({3, 3, 0xF, 7, 8}), .length = 5, .loopBegin = 1,
+                                    .loopEnd = 5, .pack = 4, .flags = 1},
+                      S3mInstrument{.name = "plain", .data = {0x10, 0xF0, 0x10, 0xF0}}};
+  song.patterns[0].rows[0] = {noteEvent(0, 0x40, 1), noteEvent(1, 0x40, 2)};
+  Module& m = load();
+  ASSERT_EQ(m.loadState, LoadState::loaded);
+  const SampleHeader* packed = m.findSample(1)->header();
+  ASSERT_NE(packed, nullptr);
+  EXPECT_EQ(packed->length, 5u);
+  EXPECT_EQ(packed->loopLength, 4u);
+  EXPECT_EQ(sampleBytes(m, 1), (std::vector<std::int8_t>{3, 6, 5, 12, 4}));
+  EXPECT_EQ(sampleBytes(m, 2), (std::vector<std::int8_t>{0x10, -0x10, 0x10, -0x10}));
+
+  // Cut short by the file's end: the steps that are there still decode.
+  std::vector<std::uint8_t> nibbles = {3, 3, 0xF, 7, 8};
+  nibbles.resize(8000, 0);  // step 0
+  song.minimumSize = 0;
+  song.instruments = {S3mInstrument{.name = "long", .data = packedSteps(nibbles), .length = 8000, .pack = 4}};
+  song.patterns[0].rows[0] = {noteEvent(0, 0x40, 1)};
+  std::vector<std::uint8_t> bytes = fixtures::writeS3m(song);
+  bytes.resize(bytes.size() - 1000);  // 6000 steps left
+  Module& cut = loaded.load(bytes, "CUT", ".S3M");
+  EXPECT_EQ(cut.loadState, LoadState::streamFailed);
+  const std::vector<std::int8_t> decoded = sampleBytes(cut, 1);
+  ASSERT_EQ(decoded.size(), 6000u);
+  EXPECT_EQ(std::vector<std::int8_t>(decoded.begin(), decoded.begin() + 5), (std::vector<std::int8_t>{3, 6, 5, 12, 4}));
+  EXPECT_EQ(decoded.back(), 4);
+}
+
 TEST_F(ReadS3m, SampleDataPastTheEndOfTheFileIsCut) {
   song.minimumSize = 0;
   song.instruments[0].data = std::vector<std::uint8_t>(3000, 1);

@@ -24,7 +24,7 @@ std::vector<std::size_t> writeInstrumentRecords(ByteWriter& out, const S3mSong& 
     out.le32(instrument.loopEnd);
     out.u8(instrument.volume);
     out.u8(0);
-    out.u8(0);
+    out.u8(instrument.pack);
     out.u8(instrument.flags);
     out.le32(instrument.rate);
     out.fill(12);

@@ -30,6 +30,7 @@ struct S3mInstrument {
   std::uint32_t loopBegin = 0;
   std::uint32_t loopEnd = 0;
   std::uint8_t volume = 64;
+  std::uint8_t pack = 0;  // 4: `data` holds 4-bit delta-packed samples (set `length`)
   std::uint8_t flags = 0;
   std::uint32_t rate = 8363;
   std::optional<unsigned> dataParagraphOverride;
