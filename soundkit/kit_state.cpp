@@ -7,7 +7,15 @@
 
 namespace soundkit {
 
-KitState::KitState(pc::Machine& machine) : machine_(machine), heap_(machine.settings().programHeapBytes), timer_(machine) {}
+KitState::KitState(pc::Machine& machine)
+    : machine_(machine),
+      heap_(machine.settings().programHeapBytes),
+      timer_(machine),
+      output_(
+          machine, [this](std::uint8_t* bytes, std::size_t frames) { player_.renderUnsigned8(bytes, frames); },
+          [this] { return !player_.sequencer().playing(); }) {
+  timer_.setWork([this] { output_.checkTransfer(); });
+}
 
 KitState::~KitState() {
   shutdown();
@@ -30,8 +38,47 @@ std::int16_t KitState::init(CardRecord& card, std::uint16_t rateHz, std::uint16_
 
 void KitState::removeTimer() { timer_.remove(); }
 
+std::int16_t KitState::openChannels(std::uint8_t count) {
+  if (count < 1 || count > 32) return -1;
+  channels_ = count;
+  player_.configure(output_.rateHz() ? output_.rateHz() : rateHz_, channels_, output_.stereo());
+  return 0;
+}
+
+std::int16_t KitState::startOutput() {
+  if (!initialised_) return -1;
+  if (output_.running()) return 0;
+  output_.configure(card_, rateHz_, bufferBytes_);
+  {
+    pc::InterruptGuard guard(machine_);
+    player_.configure(output_.rateHz(), channels_, output_.stereo());
+  }
+  return output_.start() ? 0 : -1;
+}
+
+void KitState::play(const ModuleRecord* module, bool loop) {
+  {
+    pc::InterruptGuard guard(machine_);
+    player_.play(module, loop);
+  }
+  output_.resume();
+}
+
+void KitState::stopPlay() {
+  if (machine_.switchedOff()) {
+    player_.stop();
+    return;
+  }
+  pc::InterruptGuard guard(machine_);
+  player_.stop();
+}
+
+void KitState::closeOutput() { output_.stop(); }
+
 void KitState::shutdown() {
+  stopPlay();
   removeTimer();
+  closeOutput();
   initialised_ = false;
 }
 

@@ -8,6 +8,8 @@
 #include "pc/machine.h"
 #include "soundkit/card_record.h"
 #include "soundkit/kit_heap.h"
+#include "soundkit/kit_output.h"
+#include "soundkit/kit_player.h"
 #include "soundkit/kit_timer.h"
 #include "soundkit/module_record.h"
 
@@ -24,10 +26,17 @@ class KitState {
   // Gives back everything init and the output installed, in the closing calls' order.
   void shutdown();
   void removeTimer();
+  std::int16_t openChannels(std::uint8_t count);
+  std::int16_t startOutput();
+  void play(const ModuleRecord* module, bool loop);
+  void stopPlay();
+  void closeOutput();
 
   pc::Machine& machine() { return machine_; }
   KitHeap& heap() { return heap_; }
   KitTimer& timer() { return timer_; }
+  KitPlayer& player() { return player_; }
+  KitOutput& output() { return output_; }
   bool initialised() const { return initialised_; }
   const CardRecord& card() const { return card_; }
   std::uint16_t rateHz() const { return rateHz_; }
@@ -46,6 +55,9 @@ class KitState {
   std::uint16_t rateHz_ = 0;
   std::uint16_t bufferBytes_ = 0;
   std::uint8_t options_ = 0;
+  int channels_ = kMaxChannels;
+  KitPlayer player_;
+  KitOutput output_;
   std::optional<std::uint32_t> exitAction_;
 };
 

@@ -30,6 +30,12 @@ void KitTimer::install() {
 void KitTimer::remove() {
   if (!link_->active) return;
   link_->active = false;
+  if (machine_.switchedOff()) {
+    // Nothing more may run on a machine being switched off: the vector goes back, no more.
+    if (machine_.vector(kTimerVector) == entry_) machine_.setVector(kTimerVector, link_->previous);
+    else entryInChain_ = true;
+    return;
+  }
   {
     pc::InterruptGuard guard(machine_);
     if (machine_.vector(kTimerVector) == entry_) {
@@ -40,8 +46,6 @@ void KitTimer::remove() {
       entryInChain_ = true;
     }
   }
-  // A machine being switched off takes no more port writes (they are service points).
-  if (machine_.switchedOff()) return;
   machine_.out8(kControlPort, kChannel0SquareWave);
   machine_.out8(kChannel0Port, static_cast<std::uint8_t>(kBiosDivisor & 0xFF));
   machine_.out8(kChannel0Port, static_cast<std::uint8_t>(kBiosDivisor >> 8));

@@ -30,15 +30,15 @@ std::uint32_t SoundKit::largestFreeBlock() const {
 }
 
 std::int16_t SoundKit::KitOpenChannels(std::uint8_t channelCount, std::uint8_t, const void*) {
-  return channelCount >= 1 && channelCount <= 32 ? 0 : -1;
+  return state_->openChannels(channelCount);
 }
 
-std::int16_t SoundKit::KitStartOutput() { return -1; }  // output lands with the player
+std::int16_t SoundKit::KitStartOutput() { return state_->startOutput(); }
 
-void SoundKit::KitPlay(ModuleRecord*, std::uint16_t) {}
-void SoundKit::KitStop() {}
+void SoundKit::KitPlay(ModuleRecord* module, std::uint16_t loop) { state_->play(module, loop != 0); }
+void SoundKit::KitStop() { state_->stopPlay(); }
 void SoundKit::KitRemoveTimer() { state_->removeTimer(); }
-void SoundKit::KitCloseOutput() {}
+void SoundKit::KitCloseOutput() { state_->closeOutput(); }
 void SoundKit::KitClosePlayer() { state_->shutdown(); }
 
 }  // namespace soundkit
