@@ -49,9 +49,12 @@ inline constexpr std::size_t kInstrumentInfoCountOffset = 25;
 inline constexpr std::size_t kInstrumentInfoSizeOffset = 27;
 inline constexpr std::uint32_t kInstrumentInfoBytes = 42;  // one sample name each
 
-// Sample at its pointer: length (32 bits), type (16 bits, negative = synthetic), the data.
+// Sample at its pointer: length (32 bits), type (16 bits: 0 = a plain sample, 1 to 7 = several
+// octaves of one sound stored one after another, negative = synthetic), the data.
 inline constexpr std::uint32_t kSampleHeadBytes = 6;
 inline constexpr std::size_t kSampleTypeOffset = 4;
+inline constexpr std::int16_t kFirstMultiOctaveType = 1;
+inline constexpr std::int16_t kLastMultiOctaveType = 7;
 
 // Blocks: "MMD0" tracks (8 bits) and lines − 1 (8 bits); "MMD1" tracks (16 bits), lines − 1
 // (16 bits) and a 32-bit pointer that is not read.

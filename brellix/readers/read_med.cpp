@@ -94,7 +94,11 @@ bool readSamples(Module& module, ModuleStream& stream, std::span<const std::uint
       const ByteReader fields(head);
       const std::uint32_t length = *fields.u32beAt(0);
       const auto type = static_cast<std::int16_t>(*fields.u16beAt(kSampleTypeOffset));
-      if (length > 0 && type >= 0) {
+      // A multi-octave sample holds one part per octave, and the part to play depends on the
+      // note; a sample here is chosen by its instrument number alone, so such samples stay
+      // silent rather than play all their parts as one sound at a wrong pitch.
+      const bool multiOctave = type >= kFirstMultiOctaveType && type <= kLastMultiOctaveType;
+      if (length > 0 && type >= 0 && !multiOctave) {
         const std::uint32_t dataAt = at + kSampleHeadBytes;
         const std::span<const std::uint8_t> setting = song.subspan((i - 1) * kSampleSettingBytes, kSampleSettingBytes);
         const ByteReader settings(setting);

@@ -106,6 +106,23 @@ TEST(MedReader, Mmd0SongLoads) {
   EXPECT_EQ(module.cellAt(2, 10, 1).period, 214);
 }
 
+TEST(MedReader, MultiOctaveSamplesAreSilent) {
+  // Types 1 to 7 store one part per octave, which a sample chosen by instrument number alone
+  // cannot play; every other type that is not negative stays a plain sample.
+  MedFile file = smallMmd0();
+  file.samples = {};
+  for (std::int16_t type : {0, 1, 2, 7, 8})
+    file.samples.push_back(MedSample{.volume = 64, .type = type, .data = ramp(70), .name = "Sound"});
+  FixtureModule fixture;
+  runReader(readMed, fixture.module, file.build());
+  ASSERT_EQ(fixture.module.loadState, LoadState::loaded);
+  for (std::uint16_t n = 1; n <= 5; ++n) {
+    const bool silent = n >= 2 && n <= 4;
+    EXPECT_EQ(fixture.module.findSample(n)->header() == nullptr, silent) << "sample " << n;
+    EXPECT_EQ(fixture.module.findSample(n)->name().substr(0, 5), "Sound") << "sample " << n;
+  }
+}
+
 TEST(MedReader, NoteByteWithBitSevenNamesInstrumentBitFour) {
   MedFile file;
   MedBlock block{.tracks = 1, .lines = 1, .cells = {0x8D, 0x31, 0x00}};
