@@ -31,7 +31,7 @@ void VoiceMixer::beginBlock(std::size_t frames) {
     right_.resize(frames);
   }
   std::fill_n(left_.begin(), frames, 0);
-  std::fill_n(right_.begin(), frames, 0);
+  if (stereo_) std::fill_n(right_.begin(), frames, 0);
 }
 
 void VoiceMixer::mixVoices(Sequencer& sequencer, std::size_t offset, std::size_t frames) {
@@ -55,15 +55,40 @@ void VoiceMixer::mixVoices(Sequencer& sequencer, std::size_t offset, std::size_t
   }
 }
 
+namespace {
+
+// The frames of a run in which a sample and its successor both lie before the end. One side
+// only (a hard-panned voice, or mono output) halves the work.
+template <bool BothSides>
+std::uint64_t mixRun(const std::uint8_t* data, std::uint64_t pos, std::uint32_t step, std::int32_t gainA, std::int32_t gainB,
+                     std::int32_t* a, std::int32_t* b, std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k) {
+    const auto i = static_cast<std::uint32_t>(pos >> kFractionBits);
+    const auto frac = static_cast<std::int32_t>((pos >> 8) & 0xFF);
+    const std::int32_t s0 = data[i];
+    const std::int32_t s = ((s0 - 128) << 8) + (data[i + 1] - s0) * frac;  // 16-bit
+    a[k] += (s * gainA) >> 8;
+    if constexpr (BothSides) b[k] += (s * gainB) >> 8;
+    pos += step;
+  }
+  return pos;
+}
+
+}  // namespace
+
 void VoiceMixer::mixVoice(Voice& v, std::int32_t leftGain, std::int32_t rightGain, std::uint32_t step, std::int32_t* left,
                           std::int32_t* right, std::size_t frames) {
   const std::uint8_t* data = v.data;
   const bool loops = v.loopEnd != 0;
   const std::uint32_t end = loops ? v.loopEnd : v.length;
+  // Which accumulators the voice reaches: both, or one of them with its gain.
+  const bool oneSide = !stereo_ || leftGain == 0 || rightGain == 0;
+  std::int32_t* single = !stereo_ || rightGain == 0 ? left : right;
+  const std::int32_t singleGain = !stereo_ ? (leftGain + rightGain) / 2 : (rightGain == 0 ? leftGain : rightGain);
   std::uint64_t pos = v.position;
   std::size_t done = 0;
   while (done < frames) {
-    std::uint32_t index = static_cast<std::uint32_t>(pos >> kFractionBits);
+    const auto index = static_cast<std::uint32_t>(pos >> kFractionBits);
     if (index >= end) {
       if (!loops) {
         v.active = false;
@@ -74,38 +99,29 @@ void VoiceMixer::mixVoice(Voice& v, std::int32_t leftGain, std::int32_t rightGai
       pos = (std::uint64_t{v.loopStart} << kFractionBits) + over % (std::uint64_t{loopLength} << kFractionBits);
       continue;
     }
-    // Frames whose sample and its successor both lie before the end: no checks inside.
-    std::size_t run = 0;
+    std::size_t run = frames - done;
     const std::uint64_t safeEnd = std::uint64_t{end - 1} << kFractionBits;
-    if (pos < safeEnd) run = static_cast<std::size_t>((safeEnd - pos + step - 1) / (step ? step : 1));
-    if (step == 0) run = frames - done;
-    run = std::min(run, frames - done);
+    if (step != 0) run = std::min<std::size_t>(run, pos < safeEnd ? static_cast<std::size_t>((safeEnd - pos + step - 1) / step) : 0);
+    else if (pos >= safeEnd) run = 0;
     if (run > 0) {
-      if (left) {
-        for (std::size_t k = 0; k < run; ++k) {
-          const std::uint32_t i = static_cast<std::uint32_t>(pos >> kFractionBits);
-          const std::int32_t frac = static_cast<std::int32_t>((pos >> 8) & 0xFF);
-          const std::int32_t s0 = data[i] - 128;
-          const std::int32_t s1 = data[i + 1] - 128;
-          const std::int32_t s = (s0 << 8) + (s1 - s0) * frac;  // 16-bit
-          left[done + k] += (s * leftGain) >> 8;
-          right[done + k] += (s * rightGain) >> 8;
-          pos += step;
-        }
-      } else {
-        pos += std::uint64_t{step} * run;
-      }
+      if (!left) pos += std::uint64_t{step} * run;
+      else if (oneSide) pos = mixRun<false>(data, pos, step, singleGain, 0, single + done, nullptr, run);
+      else pos = mixRun<true>(data, pos, step, leftGain, rightGain, left + done, right + done, run);
       done += run;
       continue;
     }
     // The last sample before the end: its successor is the loop start, or itself.
     const std::int32_t s0 = data[index] - 128;
     const std::int32_t s1 = (loops ? data[v.loopStart] : data[index]) - 128;
-    const std::int32_t frac = static_cast<std::int32_t>((pos >> 8) & 0xFF);
+    const auto frac = static_cast<std::int32_t>((pos >> 8) & 0xFF);
     const std::int32_t s = (s0 << 8) + (s1 - s0) * frac;
     if (left) {
-      left[done] += (s * leftGain) >> 8;
-      right[done] += (s * rightGain) >> 8;
+      if (oneSide) {
+        single[done] += (s * singleGain) >> 8;
+      } else {
+        left[done] += (s * leftGain) >> 8;
+        right[done] += (s * rightGain) >> 8;
+      }
     }
     pos += step;
     ++done;
@@ -125,8 +141,7 @@ void VoiceMixer::finishUnsigned8(std::uint8_t* out) const {
       out[2 * i + 1] = static_cast<std::uint8_t>((finished(right_[i]) >> 8) + 128);
     }
   } else {
-    for (std::size_t i = 0; i < frames_; ++i)
-      out[i] = static_cast<std::uint8_t>((finished((left_[i] + right_[i]) / 2) >> 8) + 128);
+    for (std::size_t i = 0; i < frames_; ++i) out[i] = static_cast<std::uint8_t>((finished(left_[i]) >> 8) + 128);
   }
 }
 
@@ -137,7 +152,7 @@ void VoiceMixer::finishSigned16(std::int16_t* out) const {
       out[2 * i + 1] = static_cast<std::int16_t>(finished(right_[i]));
     }
   } else {
-    for (std::size_t i = 0; i < frames_; ++i) out[i] = static_cast<std::int16_t>(finished((left_[i] + right_[i]) / 2));
+    for (std::size_t i = 0; i < frames_; ++i) out[i] = static_cast<std::int16_t>(finished(left_[i]));
   }
 }
 

@@ -168,6 +168,33 @@ TEST(KitPlayback, TheTransferHaltsAfterTheMusicEndsAndKitPlayStartsItAgain) {
   EXPECT_TRUE(p.dsp().playing());
 }
 
+TEST(KitPlayback, AProgramStartedMeanwhileThatInitialisesItsOwnKitLeavesTheMusicPlaying) {
+  Playback p;
+  p.init();
+  RecordBuilder song;
+  p.startSong(leftOnlySong(song));
+  p.run(0.3);
+  const pc::FarPtr kitTimer = p.pc.machine.vector(8);
+  // As KOSTRAND does from a shell: KitInit for a Pro, and no closing call.
+  p.pc.runProgram("KOSTRAND", [](pc::Machine& m) {
+    SoundKit own(m);
+    CardRecord card{};
+    card.id = card::kSoundBlasterPro;
+    EXPECT_EQ(own.KitInit(card, 22000, 2048, 0), result::kOk);
+    EXPECT_EQ(card.ioPort, 0x220);
+    m.advanceBy(pc::milliseconds(200));
+    return 0;
+  });
+  EXPECT_EQ(p.pc.machine.vector(8), kitTimer);
+  const std::uint32_t ticks = pc::bios::tickCount(p.pc.machine);
+  const std::size_t before = p.bytes.size();
+  p.run(0.5);
+  EXPECT_GE(p.kit.state().output().restarts(), 1u);
+  EXPECT_TRUE(p.dsp().playing());
+  EXPECT_NEAR(static_cast<double>(p.bytes.size() - before), 21739.0, 1500.0);
+  EXPECT_NEAR(pc::bios::tickCount(p.pc.machine) - ticks, 9, 1);
+}
+
 TEST(KitPlayback, TheSongsWavCaptureHasSoundForItsRowsSpeedsAndTempos) {
   const auto wav = std::filesystem::temp_directory_path() / ("soundkit_song_" + std::to_string(::getpid()) + ".wav");
   {
