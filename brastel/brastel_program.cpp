@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "brastel/console_text.h"
+#include "console/standard_output.h"
 #include "brastel/dos_file.h"
 #include "brastel/mod_header.h"
 #include "brastel/mod_to_far.h"
@@ -16,17 +16,17 @@ namespace brastel {
 namespace {
 
 void printBanner(pc::Machine& machine) {
-  writeLine(machine, "BRASTEL - MOD to FAR converter, version 1.02");
-  writeLine(machine, "Released 14 March 1994");
-  writeLine(machine, "Written by Tamsin Vael");
+  console::writeLine(machine, "BRASTEL - MOD to FAR converter, version 1.02");
+  console::writeLine(machine, "Released 14 March 1994");
+  console::writeLine(machine, "Written by Tamsin Vael");
 }
 
 // Runs at every end of the program: a failure is reported with its number, on a new line
 // and with the bell, and nothing else is said about it.
 int exitWith(pc::Machine& machine, ErrorNumber error) {
   if (error != kSuccess) {
-    writeText(machine, "\r\n\a");
-    writeLine(machine, kFailureText + std::to_string(error));
+    console::writeText(machine, "\r\n\a");
+    console::writeLine(machine, kFailureText + std::to_string(error));
   }
   return error;
 }
@@ -45,7 +45,7 @@ ErrorNumber convertFiles(pc::Machine& machine, const std::string& sourcePath, co
   if (auto error = source.openForReading(sourcePath)) return error;
   if (namesSameFile(machine, sourcePath, destinationPath)) return kSharingViolation;
   if (auto error = destination.create(destinationPath)) return error;
-  writeLine(machine, kConvertingText);
+  console::writeLine(machine, kConvertingText);
 
   ConversionOptions options;
   options.transpose = transpose;
@@ -53,8 +53,8 @@ ErrorNumber convertFiles(pc::Machine& machine, const std::string& sourcePath, co
   if (auto error = convertModToFar(source, destination, options)) return error;
   if (auto error = source.close()) return error;
   if (auto error = destination.close()) return error;
-  writeLine(machine, "");
-  writeLine(machine, kSuccessText);
+  console::writeLine(machine, "");
+  console::writeLine(machine, kSuccessText);
   return kSuccess;
 }
 
@@ -70,7 +70,7 @@ int Brastel::run(pc::Machine& machine, const std::vector<std::string>& args) {
   memory::Pools pools(machine.settings().programHeapBytes);
   printBanner(machine);
   if (args.size() < 3) {
-    writeLine(machine, kUsageText);
+    console::writeLine(machine, kUsageText);
     return 0;
   }
   const std::uint8_t transpose = args.size() > 3 ? transposeOfArgument(args[3]) : 0;

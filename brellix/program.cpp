@@ -6,7 +6,7 @@
 #include "brellix/engine/player.h"
 #include "brellix/model/module.h"
 #include "brellix/name_list.h"
-#include "brellix/program_console.h"
+#include "console/standard_output.h"
 #include "brellix/program_settings.h"
 #include "brellix/program_text.h"
 #include "brellix/readers/load_module.h"
@@ -21,13 +21,13 @@ namespace {
 constexpr std::uint8_t kEscape = 27;
 
 void printBanner(pc::Machine& machine) {
-  for (const char* line : kBanner) writeLine(machine, line);
-  writeLine(machine, "");
+  for (const char* line : kBanner) console::writeLine(machine, line);
+  console::writeLine(machine, "");
 }
 
 void printUsage(pc::Machine& machine, const std::string& programPath) {
-  writeLine(machine, std::string(kUsageStart) + programPath + kUsageEnd);
-  for (const char* line : kUsageLines) writeLine(machine, line);
+  console::writeLine(machine, std::string(kUsageStart) + programPath + kUsageEnd);
+  for (const char* line : kUsageLines) console::writeLine(machine, line);
 }
 
 // Exists when it opens for reading and has a name.
@@ -42,7 +42,7 @@ bool fileExists(pc::Machine& machine, const std::string& name) {
 void waitForEscape(pc::Machine& machine, Player& player) {
   std::uint8_t lastKey = 0;
   do {
-    if (keyPressed(machine)) lastKey = readKey(machine);
+    if (console::keyPressed(machine)) lastKey = console::readKey(machine);
     player.pollDevice();
   } while (lastKey != kEscape);
 }
@@ -61,8 +61,8 @@ class Session {
       printUsage(machine_, names.empty() ? std::string() : names[0]);
       return 0;
     }
-    writeLine(machine_, kMemoryText + std::to_string(pools_.programHeap().largest()));
-    writeLine(machine_, "");
+    console::writeLine(machine_, kMemoryText + std::to_string(pools_.programHeap().largest()));
+    console::writeLine(machine_, "");
     for (std::size_t k = 1; k < names.size(); ++k) playSlot(names[k]);
     return 0;
   }
@@ -81,16 +81,16 @@ class Session {
     player_.setMasterVolume(settings_.masterVolume);
 
     if (!fileExists(machine_, fileName)) {
-      writeLine(machine_, kMissingStart + fileName + kMissingEnd);
+      console::writeLine(machine_, kMissingStart + fileName + kMissingEnd);
       return;
     }
-    writeText(machine_, kLoadingText + loadingField(fileName));
+    console::writeText(machine_, kLoadingText + loadingField(fileName));
 
     std::optional<Module> module;
     module.emplace(pools_, playerSettings_);
     loadModule(machine_, fileName, *module);
     const OutputDevice* device = player_.devices().selected();
-    writeLine(machine_, kPlayingText + (device ? device->name() : std::string()) + " [" +
+    console::writeLine(machine_, kPlayingText + (device ? device->name() : std::string()) + " [" +
                             console::numberToText(settings_.mixRate) + " Hz]");
     player_.startPlayback(*module, playerSettings_.repeatSong);
     waitForEscape(machine_, player_);

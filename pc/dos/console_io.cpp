@@ -32,6 +32,8 @@ void DosConsole::write(std::string_view text) {
     r.ax = static_cast<std::uint8_t>(c);
     machine_.interrupt(0x29, r);
   }
+  // What one call wrote reaches the host at once, however long the program then computes.
+  if (auto* host = machine_.find<HostTextOutput>()) host->flush();
 }
 
 bool DosConsole::keyWaiting() {

@@ -1,5 +1,6 @@
 // A DOS file system in memory behind int 21h, for running the converter on a machine in
-// tests: files by full path, read-only files, a disk that fills up, and a log of the calls.
+// tests: files by full path, read-only files, a disk that fills up, and a log of the file calls.
+// What the program writes to standard output (handle 1) is appended to `console`.
 #pragma once
 
 #include <algorithm>
@@ -21,7 +22,7 @@ class MemoryDos {
     bool readOnly = false;
   };
 
-  explicit MemoryDos(pc::Machine& machine) {
+  MemoryDos(pc::Machine& machine, std::string& console) : console_(console) {
     machine.setVector(0x21, machine.registerHandler([this](pc::Registers& r) { call(r); }));
   }
 
@@ -71,6 +72,11 @@ class MemoryDos {
   }
 
   void call(pc::Registers& r) {
+    if (r.ah() == 0x40 && r.bx == kStandardOutput) {
+      console_.append(static_cast<const char*>(r.buffer), r.cx);
+      r.ax = r.cx;
+      return;
+    }
     calls.push_back(r.ah());
     switch (r.ah()) {
       case 0x3C: {  // create or truncate
@@ -151,6 +157,8 @@ class MemoryDos {
     }
   }
 
+  static constexpr std::uint16_t kStandardOutput = 1;
+  std::string& console_;
   std::map<std::uint16_t, Handle> handles_;
 };
 

@@ -10,7 +10,6 @@
 #include "memory_dos.h"
 #include "mod_writer.h"
 #include "player_round_trip.h"
-#include "text_capture.h"
 
 namespace brastel {
 namespace {
@@ -32,8 +31,8 @@ class BrastelRun : public ::testing::Test {
   std::string failureText(int error) { return "\r\n\abrastel: error #" + std::to_string(error) + "\r\n"; }
 
   pc::Machine machine;
-  test::MemoryDos dos{machine};
-  test::TextCapture& text = test::TextCapture::attach(machine);
+  std::string written;  // standard output
+  test::MemoryDos dos{machine, written};
 };
 
 // A two-pattern song with two samples, one of them looping.
@@ -63,10 +62,10 @@ TEST(TransposeArgument, LowEightBitsAndZeroForAnythingElse) {
 
 TEST_F(BrastelRun, FewerThanTwoArgumentsPrintUsageAndTouchNoFile) {
   for (std::vector<std::string> args : {std::vector<std::string>{}, std::vector<std::string>{"SONG.MOD"}}) {
-    text.written.clear();
+    written.clear();
     EXPECT_EQ(run(args), 0);
-    EXPECT_NE(text.written.find("BRASTEL"), std::string::npos);
-    EXPECT_TRUE(text.written.ends_with(std::string(kUsageText) + "\r\n")) << text.written;
+    EXPECT_NE(written.find("BRASTEL"), std::string::npos);
+    EXPECT_TRUE(written.ends_with(std::string(kUsageText) + "\r\n")) << written;
     EXPECT_TRUE(dos.calls.empty());
   }
 }
@@ -74,8 +73,8 @@ TEST_F(BrastelRun, FewerThanTwoArgumentsPrintUsageAndTouchNoFile) {
 TEST_F(BrastelRun, ConvertsAndReportsSuccess) {
   dos.put("SONG.MOD", smallSong().bytes());
   EXPECT_EQ(run({"song.mod", "song.far"}), 0);
-  EXPECT_TRUE(text.written.ends_with("Converting...\r\n\r\nConversion successful.\r\n")) << text.written;
-  EXPECT_EQ(std::count(text.written.begin(), text.written.end(), '\n'), 3 + 3);  // banner, converting, empty, success
+  EXPECT_TRUE(written.ends_with("Converting...\r\n\r\nConversion successful.\r\n")) << written;
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 3 + 3);  // banner, converting, empty, success
   EXPECT_EQ(dos.openHandles(), 0u);
 
   test::FarView view = far("SONG.FAR");
@@ -264,14 +263,14 @@ TEST_F(BrastelRun, FailuresEndWithTheirErrorNumber) {
       {"disk full in sample data", song, false, 889 + 2 * 4098 + 8 + 48 + 4, 101},
   };
   for (const Case& c : cases) {
-    test::MemoryDos freshDos(machine);
+    test::MemoryDos freshDos(machine, written);
     if (!c.source.empty()) freshDos.put("IN.MOD", c.source);
     if (c.readOnlyDestination) freshDos.put("OUT.FAR", {1, 2, 3}, true);
     freshDos.freeBytes = c.freeBytes;
-    text.written.clear();
+    written.clear();
     EXPECT_EQ(run({"IN.MOD", "OUT.FAR"}), c.error) << c.name;
-    EXPECT_TRUE(text.written.ends_with(failureText(c.error))) << c.name << ": " << text.written;
-    EXPECT_EQ(text.written.find("successful"), std::string::npos) << c.name;
+    EXPECT_TRUE(written.ends_with(failureText(c.error))) << c.name << ": " << written;
+    EXPECT_EQ(written.find("successful"), std::string::npos) << c.name;
     EXPECT_EQ(freshDos.openHandles(), 0u) << c.name;
     if (c.readOnlyDestination) {
       EXPECT_EQ(freshDos.find("OUT.FAR")->bytes, (std::vector<std::uint8_t>{1, 2, 3}));
@@ -283,12 +282,12 @@ TEST_F(BrastelRun, DestinationThatIsTheSourceIsRefusedBeforeAnythingIsWritten) {
   auto song = smallSong().bytes();
   for (const char* destination : {"SONG.MOD", "song.mod", "C:\\SONG.MOD", "c:/Song.Mod"}) {
     dos.put("SONG.MOD", song);
-    text.written.clear();
+    written.clear();
     dos.calls.clear();
     EXPECT_EQ(run({"Song.mod", destination}), 32) << destination;
     EXPECT_EQ(dos.find("SONG.MOD")->bytes, song) << destination;
-    EXPECT_TRUE(text.written.ends_with(failureText(32))) << text.written;
-    EXPECT_EQ(text.written.find("Converting"), std::string::npos);
+    EXPECT_TRUE(written.ends_with(failureText(32))) << written;
+    EXPECT_EQ(written.find("Converting"), std::string::npos);
     EXPECT_EQ(std::count(dos.calls.begin(), dos.calls.end(), 0x3C), 0) << destination;
     EXPECT_EQ(std::count(dos.calls.begin(), dos.calls.end(), 0x40), 0) << destination;
   }

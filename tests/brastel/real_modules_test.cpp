@@ -13,7 +13,6 @@
 #include "peer_players.h"
 #include "player_round_trip.h"
 #include "round_trip.h"
-#include "text_capture.h"
 
 namespace brastel {
 namespace {
@@ -59,8 +58,8 @@ class RealModuleConversion : public ::testing::TestWithParam<RealModule> {
   fs::path convert(const RealModule& module, int* exitCode) {
     const fs::path source = fs::path(TRACKER_MODULES_DIR) / "real" / module.file;
     pc::Machine machine;
-    test::MemoryDos dos(machine);
-    test::TextCapture::attach(machine);
+    std::string console;
+    test::MemoryDos dos(machine, console);
     dos.put(std::string("C:\\") + module.file, readHostFile(source));
     *exitCode = Brastel().run(machine, {"BRASTEL", std::string("C:\\") + module.file, "C:\\OUT.FAR"});
     const fs::path folder = fs::temp_directory_path() / ("brastel-real-" + std::to_string(::getpid()));
@@ -128,8 +127,8 @@ namespace {
 
 int convertOnMachine(const fs::path& source, std::vector<std::uint8_t>* far) {
   pc::Machine machine;
-  test::MemoryDos dos(machine);
-  test::TextCapture::attach(machine);
+  std::string console;
+  test::MemoryDos dos(machine, console);
   dos.put("C:\\IN.MOD", readHostFile(source));
   const int code = Brastel().run(machine, {"BRASTEL", "C:\\IN.MOD", "C:\\OUT.FAR"});
   if (const auto* file = dos.find("C:\\OUT.FAR"); file && far) *far = file->bytes;

@@ -79,6 +79,32 @@ TEST_F(BrellixMachine, EachFilePlaysOnTheDeviceChosenBeforeIt) {
   EXPECT_EQ(lines[10], "Loading A.MOD.        Playing on SoundBlaster [22050 Hz]");
 }
 
+TEST_F(BrellixMachine, PrintedLinesAreInTextVideoMemoryWhileTheSongPlays) {
+  folder.write("A.MOD", toneMod(64));  // about 7.7 s of sound
+  virtualPc->screenSnapshots().takeAt(pc::seconds(3));
+  EXPECT_EQ(run({"-d6", "A.MOD"}), 0);
+  EXPECT_GT(machine.now(), pc::seconds(7));  // the snapshot was taken while the song played
+  ASSERT_EQ(virtualPc->screenSnapshots().taken().size(), 1u);
+  const pc::ScreenSnapshot& playing = virtualPc->screenSnapshots().taken()[0];
+  // The screen shows what the host was handed, line for line (a line longer than the screen
+  // goes on in the next row), in the plain attribute.
+  std::vector<std::string> printed = text->lines();
+  ASSERT_EQ(printed.size(), 8u);
+  EXPECT_EQ(printed[7], "Loading A.MOD.        Playing on SoundBlaster Pro [12000 Hz]");
+  std::vector<std::string> rows;
+  for (const std::string& line : printed)
+    for (std::size_t start = 0; start == 0 || start < line.size(); start += 80) rows.push_back(line.substr(start, 80));
+  ASSERT_EQ(rows.size(), 9u);  // the third banner line takes two rows
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    rows[row].resize(80, ' ');
+    EXPECT_EQ(playing.lines[row], rows[row]) << "row " << row;
+    EXPECT_EQ(playing.attributes[row][0], 0x07) << "row " << row;
+  }
+  EXPECT_EQ(playing.rowOf("BRELLIX version"), 0);
+  EXPECT_EQ(playing.rowOf("Loading A.MOD."), 8);
+  EXPECT_EQ(playing.lines[9], std::string(80, ' '));
+}
+
 TEST_F(BrellixMachine, MissingFileIsReportedAndTheLoopGoesOn) {
   folder.write("A.MOD", toneMod(4));
   EXPECT_EQ(run({"-d8", "NOPE.MOD", "A.MOD"}), 0);
