@@ -41,9 +41,15 @@ inline constexpr std::size_t kMiddleCRateOffset = 62;  // wide records only
 inline constexpr std::uint32_t kOrderBytes = 256;
 inline constexpr std::uint8_t kUnusedOrder = 0xFF;
 inline constexpr int kRows = 64;
-// An event: note, sample, effects (two nibbles), parameter, second parameter; preceded by the
-// repeat marker and a count when it fills several rows.
+// An event: note, sample, effects, parameter, second parameter; preceded by the repeat marker
+// and a count when it fills several rows. The effects byte holds two commands: the low nibble
+// goes with the parameter, the high nibble with the second parameter.
 inline constexpr std::uint8_t kRepeatMarker = 0xFC;
 inline constexpr std::size_t kEventBytes = 5;
+inline constexpr std::size_t kNoteOffset = 0;
+inline constexpr std::size_t kSampleOffset = 1;
+inline constexpr std::size_t kEffectsOffset = 2;
+inline constexpr std::size_t kParameterOffset = 3;
+inline constexpr std::size_t kSecondParameterOffset = 4;
 
 }  // namespace formats::ult

@@ -3,7 +3,10 @@
 // as run-length packed events, and signed sample data.
 #include <algorithm>
 #include <array>
+#include <span>
+#include <vector>
 
+#include "brellix/engine/effect_numbers.h"
 #include "brellix/model/module.h"
 #include "brellix/model/sample_data.h"
 #include "brellix/readers/fixed_text.h"
@@ -77,10 +80,17 @@ bool readSampleRecord(Module& module, ModuleStream& stream, std::uint16_t number
   return true;
 }
 
-// Decodes one pattern column of packed events from the stream into `cells` (rows 0..63).
-// Rows a repeat would carry past the pattern's end are dropped. False when the file ends
-// before the column is complete.
-bool readColumn(ModuleStream& stream, TrackCells& cells) {
+// One pattern column as read: its cells, and for each row the row-wide command that the
+// row's cell had no room for (effect 0: none).
+struct Column {
+  TrackCells cells{};
+  std::array<EffectCode, kRows> rowWide{};
+};
+
+// Decodes one pattern column of packed events from the stream (rows 0..63). Rows a repeat
+// would carry past the pattern's end are dropped. False when the file ends before the column
+// is complete.
+bool readColumn(ModuleStream& stream, Column& column) {
   int row = 0;
   while (row < kRows) {
     const std::uint32_t start = stream.getPos();
@@ -103,19 +113,50 @@ bool readColumn(ModuleStream& stream, TrackCells& cells) {
       auto event = events.subAt(eventAt, kEventBytes);
       if (!event) break;
       used = eventAt + kEventBytes;
-      const auto note = *event->u8At(0);
+      const auto note = *event->u8At(kNoteOffset);
       Cell cell;
       cell.period = note != 0 ? periodOfNoteIndex(note - 1u) : 0;
-      cell.instrument = *event->u8At(1);
-      const EffectCode effect = translateUltEffect(*event->u8At(2), *event->u8At(3));
-      cell.effect = effect.effect;
-      cell.parameter = effect.parameter;
-      for (unsigned k = 0; k < repeat && row < kRows; ++k) cells[static_cast<std::size_t>(row++)] = cell;
+      cell.instrument = *event->u8At(kSampleOffset);
+      const UltCellEffects effects = translateUltEffects(*event->u8At(kEffectsOffset), *event->u8At(kParameterOffset),
+                                                         *event->u8At(kSecondParameterOffset), note != 0);
+      cell.effect = effects.effect.effect;
+      cell.parameter = effects.effect.parameter;
+      cell.volume = effects.volumeColumn;
+      for (unsigned k = 0; k < repeat && row < kRows; ++k) {
+        column.rowWide[static_cast<std::size_t>(row)] = effects.rowWide;
+        column.cells[static_cast<std::size_t>(row++)] = cell;
+      }
     }
     if (used == 0) return false;  // not even one whole event left in the file
     stream.seek(start + static_cast<std::uint32_t>(used));
   }
   return true;
+}
+
+struct RowWideCommand {
+  std::size_t row = 0;
+  EffectCode code;
+};
+
+// A position jump, pattern break, speed or tempo acts the same from any channel: each one its
+// own cell had no room for goes into the first free effect slot of the same row among the
+// pattern's columns (in channel order). Those that find none are handed back.
+std::vector<RowWideCommand> placeRowWideCommands(std::span<Column* const> pattern) {
+  std::vector<RowWideCommand> left;
+  for (Column* from : pattern) {
+    for (std::size_t row = 0; row < kRows; ++row) {
+      const EffectCode code = from->rowWide[row];
+      if (code.effect == 0) continue;
+      const auto free = std::find_if(pattern.begin(), pattern.end(), [row](Column* to) { return to->cells[row].effect == 0; });
+      if (free == pattern.end()) {
+        left.push_back({row, code});
+        continue;
+      }
+      (*free)->cells[row].effect = code.effect;
+      (*free)->cells[row].parameter = code.parameter;
+    }
+  }
+  return left;
 }
 
 void readFile(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
@@ -167,25 +208,77 @@ void readFile(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
   module.channelCount = static_cast<std::uint8_t>(std::min(fileChannels, kMaxChannels));
   if (hasPans) stream.seek(stream.getPos() + fileChannels);
 
-  std::uint16_t nextTrack = 1;
-  for (unsigned c = 1; c <= fileChannels; ++c) {
+  // All columns are read before the tracks are built, since a command may move to another
+  // channel of its row. Columns of channels past 16 are read past and dropped.
+  const unsigned keptChannels = module.channelCount;
+  std::vector<Column> columns(std::size_t{keptChannels} * patterns);
+  const auto columnAt = [&](unsigned c, unsigned p) -> Column& { return columns[std::size_t{c - 1} * patterns + (p - 1)]; };
+  unsigned readColumns = 0;  // in file order, channel by channel
+  bool complete = true;
+  Column dropped;
+  for (unsigned c = 1; c <= fileChannels && complete; ++c) {
     for (unsigned p = 1; p <= patterns; ++p) {
-      TrackCells cells{};
-      if (!readColumn(stream, cells)) {
-        module.loadState = LoadState::streamFailed;
-        return;
+      if (!readColumn(stream, c <= keptChannels ? columnAt(c, p) : dropped)) {
+        complete = false;
+        break;
       }
-      if (c > kMaxChannels) continue;
-      Pattern* pattern = module.patternAt(static_cast<std::uint16_t>(p));
-      Track* track = pattern ? module.trackAt(nextTrack) : nullptr;
-      if (!track || !track->build(cells)) {
-        module.loadState = LoadState::outOfMemory;
-        return;
-      }
-      pattern->setRowCount(kRows);
-      pattern->setChannelCount(module.channelCount);
-      pattern->setTrackNumber(static_cast<int>(c), nextTrack++);
+      if (c <= keptChannels) ++readColumns;
     }
+  }
+
+  // Row-wide commands that found no free slot in their row: a pattern break ends the pattern
+  // with its row, which is all it does here (play goes on at row 1 of the next order). The
+  // others go into a channel of their own when the channel count is odd, where one more
+  // channel leaves every channel's level as it is (levels share out over an even count).
+  std::vector<std::uint8_t> rowCounts(patterns, kRows);
+  const bool roomForCommandChannel = keptChannels % 2 == 1 && keptChannels < kMaxChannels;
+  std::vector<Column> commandChannel(roomForCommandChannel ? patterns : 0);
+  bool commandChannelUsed = false;
+  std::vector<Column*> patternColumns;
+  for (unsigned p = 1; p <= patterns; ++p) {
+    patternColumns.clear();
+    for (unsigned c = 1; c <= keptChannels; ++c)
+      if ((c - 1) * patterns + (p - 1) < readColumns) patternColumns.push_back(&columnAt(c, p));
+    for (const RowWideCommand& left : placeRowWideCommands(patternColumns)) {
+      if (left.code.effect == effect::kPatternBreak) {
+        rowCounts[p - 1] = std::min(rowCounts[p - 1], static_cast<std::uint8_t>(left.row + 1));
+      } else if (roomForCommandChannel && commandChannel[p - 1].cells[left.row].effect == 0) {
+        commandChannel[p - 1].cells[left.row].effect = left.code.effect;
+        commandChannel[p - 1].cells[left.row].parameter = left.code.parameter;
+        commandChannelUsed = true;
+      }
+      // Otherwise the command is lost: the row already holds a command of every channel.
+    }
+  }
+  if (commandChannelUsed) module.channelCount = static_cast<std::uint8_t>(keptChannels + 1);
+
+  std::uint16_t nextTrack = 1;
+  const auto addTrack = [&](unsigned c, unsigned p, const TrackCells& cells) {
+    Pattern* pattern = module.patternAt(static_cast<std::uint16_t>(p));
+    Track* track = pattern ? module.trackAt(nextTrack) : nullptr;
+    if (!track || !track->build(cells)) return false;
+    pattern->setRowCount(rowCounts[p - 1]);
+    pattern->setChannelCount(module.channelCount);
+    pattern->setTrackNumber(static_cast<int>(c), nextTrack++);
+    return true;
+  };
+  for (unsigned i = 0; i < readColumns; ++i) {
+    if (!addTrack(i / patterns + 1, i % patterns + 1, columns[i].cells)) {
+      module.loadState = LoadState::outOfMemory;
+      return;
+    }
+  }
+  for (unsigned p = 1; commandChannelUsed && p <= patterns; ++p) {
+    const TrackCells& cells = commandChannel[p - 1].cells;
+    if (std::all_of(cells.begin(), cells.end(), [](const Cell& cell) { return cell.effect == 0; })) continue;
+    if (!addTrack(keptChannels + 1, p, cells)) {
+      module.loadState = LoadState::outOfMemory;
+      return;
+    }
+  }
+  if (!complete) {
+    module.loadState = LoadState::streamFailed;
+    return;
   }
 
   if (fitSampleLengthsToFile(module, stream, sampleCount)) module.loadState = LoadState::streamFailed;

@@ -19,32 +19,69 @@ namespace brellix {
 namespace {
 
 struct UltCase {
-  std::uint8_t effectByte;
+  std::uint8_t command;
   std::uint8_t parameter;
   EffectCode expected;
 };
 
-TEST(UltEffects, TranslateByTheLowNibble) {
+TEST(UltEffects, EachCommandWithItsParameter) {
   const std::vector<UltCase> cases = {
-      {0x00, 0x00, {0, 0}},      // nothing
-      {0x00, 0x37, {1, 0x37}},   // arpeggio
-      {0x01, 0x04, {2, 4}},      // slide up
-      {0x03, 0x10, {4, 0x10}},   // tone portamento
-      {0x0A, 0x0F, {11, 0x0F}},  // volume slide
-      {0x0B, 0x12, {0, 0}},      // balance: not played
-      {0x3C, 200, {13, 34}},     // volume: 200 - 166
-      {0x0C, 166, {13, 0}},
-      {0x0C, 10, {13, 100}},     // below 166 wraps, and effect 13 plays it as 64
-      {0x0D, 0x00, {14, 0}},     // pattern break
-      {0x0F, 0x06, {16, 6}},     // speed
-      {0x0F, 0x7D, {16, 125}},   // tempo
-      {0x4F, 0x06, {16, 6}},     // the second command in the high nibble is not played
-      {0x9E, 0x35, {26, 5}},     // 0xE: 17 + high nibble, low nibble of the parameter
-      {0x0E, 0xA3, {17, 3}},
+      {0x0, 0x00, {0, 0}},      // nothing
+      {0x0, 0x37, {1, 0x37}},   // arpeggio
+      {0x1, 0x04, {2, 4}},      // slide up
+      {0x3, 0x10, {4, 0x10}},   // tone portamento
+      {0xA, 0x0F, {11, 0x0F}},  // volume slide
+      {0xB, 0x12, {0, 0}},      // balance: not played
+      {0xC, 200, {13, 34}},     // volume: 200 - 166
+      {0xC, 166, {13, 0}},
+      {0xC, 10, {13, 100}},     // below 166 wraps, and effect 13 plays it as 64
+      {0xD, 0x00, {14, 0}},     // pattern break
+      {0xF, 0x06, {16, 6}},     // speed
+      {0xF, 0x7D, {16, 125}},   // tempo
+      {0xE, 0x95, {26, 5}},     // 0xE: 17 + the parameter's high nibble, its low nibble
+      {0xE, 0xA3, {27, 3}},
   };
   for (const UltCase& c : cases)
-    EXPECT_EQ(translateUltEffect(c.effectByte, c.parameter), c.expected)
-        << "effect byte " << int(c.effectByte) << " parameter " << int(c.parameter);
+    EXPECT_EQ(translateUltCommand(c.command, c.parameter), c.expected)
+        << "command " << int(c.command) << " parameter " << int(c.parameter);
+}
+
+struct UltPairCase {
+  std::uint8_t effects;
+  std::uint8_t parameter;        // of the low nibble's command
+  std::uint8_t secondParameter;  // of the high nibble's command
+  bool hasNote;
+  EffectCode effect;
+  std::uint8_t volumeColumn;
+  EffectCode rowWide;
+  bool lost;
+};
+
+TEST(UltEffects, BothCommandsOfAnEventFindAPlace) {
+  const std::vector<UltPairCase> cases = {
+      {0x3D, 0x00, 0x02, true, {4, 2}, 0, {14, 0}, false},         // tone portamento, break elsewhere
+      {0x4F, 0x06, 0x84, false, {5, 0x84}, 0, {16, 6}, false},     // vibrato, speed elsewhere
+      {0xFF, 0x7D, 0x06, false, {16, 125}, 0, {16, 6}, false},     // tempo here, speed elsewhere
+      {0xFF, 0x1F, 0x20, false, {16, 31}, 0, {}, false},           // two speeds: the later one counts
+      {0xC3, 0x10, 200, true, {4, 0x10}, 35, {}, false},           // volume in the volume column
+      {0x3C, 230, 0x05, false, {4, 5}, 65, {}, false},             // ... limited to 64
+      {0x3A, 0x20, 0x00, false, {6, 0x20}, 0, {}, false},          // portamento goes on with the slide
+      {0xA4, 0x00, 0x03, false, {7, 0x03}, 0, {}, false},          // vibrato goes on with the slide
+      {0x3A, 0x20, 0x00, true, {11, 0x20}, 0, {}, true},           // a new target cannot go on: one lost
+      {0x12, 0x03, 0x04, false, {3, 3}, 0, {}, true},              // two slides: the later one stays
+      {0xF0, 0x00, 0x00, false, {}, 0, {}, false},                 // speed 0 does nothing
+      {0xDB, 0x00, 0x00, false, {14, 0}, 0, {}, false},            // balance is not played
+      {0x0F, 0x06, 0x99, false, {1, 0x99}, 0, {16, 6}, false},     // command 0 with a parameter: arpeggio
+  };
+  for (const UltPairCase& c : cases) {
+    const UltCellEffects got = translateUltEffects(c.effects, c.parameter, c.secondParameter, c.hasNote);
+    const std::string what = "effects " + std::to_string(c.effects) + " parameters " + std::to_string(c.parameter) + ", " +
+                             std::to_string(c.secondParameter);
+    EXPECT_EQ(got.effect, c.effect) << what;
+    EXPECT_EQ(got.volumeColumn, c.volumeColumn) << what;
+    EXPECT_EQ(got.rowWide, c.rowWide) << what;
+    EXPECT_EQ(got.lost, c.lost) << what;
+  }
 }
 
 struct MedCase {

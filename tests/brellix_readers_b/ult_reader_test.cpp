@@ -121,6 +121,60 @@ TEST(UltReader, OtherSignatureIsNotClaimed) {
   EXPECT_EQ(fixture.module.sampleCount(), 0u);
 }
 
+// Both commands of an event take effect: a set volume moves to the volume column, a row-wide
+// command to a free effect slot of its row, or with none free, on an odd channel count, to a
+// channel of its own (one more channel leaves the levels as they are).
+TEST(UltReader, BothCommandsOfAnEventTakeEffect) {
+  UltFile file;
+  file.channels = 3;
+  file.samples = {UltSample{.sizeEnd = 16, .data = ramp(16)}};
+  file.columns = {
+      {ultEvents({{.note = 25, .sample = 1, .effects = 0x3D, .parameter = 0, .parameter2 = 2},  // portamento + break
+                  {.effects = 0x4F, .parameter = 6, .parameter2 = 0x84},                        // vibrato + speed
+                  {.effects = 0xC3, .parameter = 0x10, .parameter2 = 200},                      // volume + portamento
+                  {.repeat = 61}})},
+      {ultEvents({{.repeat = 1}, {.effects = 0x0A, .parameter = 0x20}, {.repeat = 62}})},
+      {ultEvents({{.effects = 0x0A, .parameter = 0x02}, {.effects = 0x01, .parameter = 3}, {.repeat = 62}})},
+  };
+  FixtureModule fixture;
+  Module& module = fixture.module;
+  runReader(readUlt, module, file.build());
+  ASSERT_EQ(module.loadState, LoadState::loaded);
+  EXPECT_EQ(module.cellAt(1, 1, 1), (Cell{.instrument = 1, .period = 428, .effect = 4, .parameter = 2}));
+  EXPECT_EQ(module.cellAt(1, 1, 2), (Cell{.effect = 14, .parameter = 0})) << "the break in channel 2's free slot";
+  EXPECT_EQ(module.cellAt(1, 2, 1), (Cell{.effect = 5, .parameter = 0x84}));
+  EXPECT_EQ(module.channelCount, 4) << "row 2 has no free slot: the speed gets a channel of its own";
+  EXPECT_EQ(module.findPattern(1)->channelCount(), 4);
+  EXPECT_EQ(module.cellAt(1, 2, 4), (Cell{.effect = 16, .parameter = 6}));
+  EXPECT_EQ(module.cellAt(1, 3, 1), (Cell{.volume = 35, .effect = 4, .parameter = 0x10}));
+  EXPECT_EQ(module.findPattern(1)->rowCount(), 64);
+}
+
+TEST(UltReader, BreakWithoutAFreeSlotEndsThePatternAndOthersAreLostOnEvenChannelCounts) {
+  UltFile file;
+  file.channels = 2;
+  file.patterns = 2;
+  file.orders = {0, 1};
+  file.columns = {
+      {ultEvents({{.repeat = 4}, {.effects = 0x3D, .parameter = 0, .parameter2 = 2}, {.repeat = 59}}),
+       ultEvents({{.effects = 0x4F, .parameter = 6, .parameter2 = 0x84}, {.repeat = 63}})},
+      {ultEvents({{.repeat = 4}, {.effects = 0x0A, .parameter = 0x20}, {.repeat = 59}}),
+       ultEvents({{.effects = 0x01, .parameter = 3}, {.repeat = 63}})},
+  };
+  FixtureModule fixture;
+  Module& module = fixture.module;
+  runReader(readUlt, module, file.build());
+  ASSERT_EQ(module.loadState, LoadState::loaded);
+  EXPECT_EQ(module.channelCount, 2);
+  // The break ends the pattern with its row, where play goes on at row 1 of the next order.
+  EXPECT_EQ(module.findPattern(1)->rowCount(), 5);
+  EXPECT_EQ(module.cellAt(1, 5, 1), (Cell{.effect = 4, .parameter = 2}));
+  // A third channel would change every channel's level: the speed is lost.
+  EXPECT_EQ(module.findPattern(2)->rowCount(), 64);
+  EXPECT_EQ(module.cellAt(2, 1, 1), (Cell{.effect = 5, .parameter = 0x84}));
+  EXPECT_EQ(module.cellAt(2, 1, 2), (Cell{.effect = 2, .parameter = 3}));
+}
+
 TEST(UltReader, RepeatPastTheLastRowIsCutAndTheNextColumnStartsAfterIt) {
   UltFile file;
   file.patterns = 2;

@@ -26,9 +26,9 @@ struct UltSample {
 struct UltEvent {
   std::uint8_t note = 0;
   std::uint8_t sample = 0;
-  std::uint8_t effects = 0;  // low nibble: the command the player uses
-  std::uint8_t parameter = 0;
-  std::uint8_t parameter2 = 0;
+  std::uint8_t effects = 0;     // two commands: the low nibble's and the high nibble's
+  std::uint8_t parameter = 0;   // of the low nibble's command
+  std::uint8_t parameter2 = 0;  // of the high nibble's command
   std::uint8_t repeat = 1;
   bool forceMarker = false;
 };
