@@ -117,8 +117,11 @@ std::int16_t fillSoundBlaster(pc::Machine& machine, CardRecord& card, std::uint8
   const bool mixer = dsp.mixerPresent();
   const auto irq = probeIrq(machine, found.base);
   if (!irq) return result::kDriverFailed;
-  const auto channel = probeDmaChannel(machine, found.base, *irq);
+  auto channel = probeDmaChannel(machine, found.base, *irq);
   if (!channel) return result::kDriverFailed;
+  // The 16-bit card plays 16-bit samples on its word channel when it has one.
+  std::optional<std::uint8_t> wordChannel;
+  if (id == card::kSoundBlaster16Asp) wordChannel = probeWordDmaChannel(machine, found.base, *irq);
   dsp.reset();
 
   card = CardRecord{};
@@ -126,9 +129,9 @@ std::int16_t fillSoundBlaster(pc::Machine& machine, CardRecord& card, std::uint8
   card.version = found.version;
   card.ioPort = found.base;
   card.irq = *irq;
-  card.dmaChannel = *channel;
+  card.dmaChannel = wordChannel ? *wordChannel : *channel;
   card.mixer = mixer ? 1 : 0;
-  card.sampleBytes = 1;
+  card.sampleBytes = wordChannel ? 2 : 1;
   switch (id) {
     case card::kSoundBlaster16Asp:
       setName(card, "Sound Blaster 16");
@@ -183,25 +186,28 @@ std::optional<std::uint8_t> probeIrq(pc::Machine& machine, std::uint16_t base) {
   return found;
 }
 
-std::optional<std::uint8_t> probeDmaChannel(pc::Machine& machine, std::uint16_t base, std::uint8_t irq) {
+namespace {
+
+// Sends a two-sample block on each candidate channel in turn; the channel that feeds it is the
+// one after which the card raises its interrupt.
+template <class Candidates, class StartBlock>
+std::optional<std::uint8_t> probeChannels(pc::Machine& machine, std::uint16_t base, std::uint8_t irq, const Candidates& candidates,
+                                          std::uint32_t blockBytes, std::uint8_t silence, StartBlock&& startBlock) {
   DmaBuffer buffer(machine);
   if (!buffer.allocate(16)) return std::nullopt;
-  buffer.fill(0x80);
+  buffer.fill(silence);
   DspPort dsp(machine, base);
   CandidateMask mask(machine, irq);
-  for (std::uint8_t channel : kDmaCandidates) {
+  for (std::uint8_t channel : candidates) {
     if (!dsp.reset()) return std::nullopt;
-    dsp.write(DspPort::kTimeConstant);
-    dsp.write(kProbeTimeConstant);
     const RequestBits before = readRequests(machine);
-    programDmaChannel(machine, channel, dma::kModeSingleRead, buffer.linear(), 2);
-    dsp.write(DspPort::kSingleCycleOutput);
-    dsp.write(1);  // length - 1
-    dsp.write(0);
+    programDmaChannel(machine, channel, dma::kModeSingleRead, buffer.linear(), blockBytes);
+    startBlock(dsp);
     bool fired = false;
     for (int i = 0; i < kDmaPolls && !fired; ++i) fired = requested(readRequests(machine), irq) && !requested(before, irq);
     maskDmaChannel(machine, channel);
     dsp.acknowledgeInterrupt();
+    dsp.acknowledgeInterrupt16();
     if (fired) {
       dsp.reset();
       return channel;
@@ -209,6 +215,30 @@ std::optional<std::uint8_t> probeDmaChannel(pc::Machine& machine, std::uint16_t 
   }
   dsp.reset();
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::uint8_t> probeDmaChannel(pc::Machine& machine, std::uint16_t base, std::uint8_t irq) {
+  return probeChannels(machine, base, irq, kDmaCandidates, 2, 0x80, [](DspPort& dsp) {
+    dsp.write(DspPort::kTimeConstant);
+    dsp.write(kProbeTimeConstant);
+    dsp.write(DspPort::kSingleCycleOutput);
+    dsp.write(1);  // two bytes
+    dsp.write(0);
+  });
+}
+
+std::optional<std::uint8_t> probeWordDmaChannel(pc::Machine& machine, std::uint16_t base, std::uint8_t irq) {
+  return probeChannels(machine, base, irq, kWordDmaCandidates, 4, 0x00, [](DspPort& dsp) {
+    dsp.write(DspPort::kOutputRate);
+    dsp.write(0x56);  // 22050 Hz
+    dsp.write(0x22);
+    dsp.write(DspPort::kSingleCycle16Dsp4);
+    dsp.write(DspPort::kDsp4MonoSigned);
+    dsp.write(1);  // two samples
+    dsp.write(0);
+  });
 }
 
 std::int16_t detectCard(pc::Machine& machine, CardRecord& card, bool detect, bool mono) {

@@ -16,6 +16,7 @@ namespace soundkit {
 inline constexpr std::uint16_t kCardPorts[] = {0x220, 0x240};
 inline constexpr std::uint8_t kIrqCandidates[] = {5, 7, 2, 10, 3};
 inline constexpr std::uint8_t kDmaCandidates[] = {1, 0, 3};
+inline constexpr std::uint8_t kWordDmaCandidates[] = {5, 6, 7};
 
 // Fills `card` for the first card found: with `detect`, the families in the order Pro Audio
 // Spectrum, Sound Blaster 16, Aria, Sound Blaster Pro, Sound Blaster; otherwise only the one
@@ -26,5 +27,7 @@ std::int16_t detectCard(pc::Machine& machine, CardRecord& card, bool detect, boo
 std::optional<std::uint8_t> probeIrq(pc::Machine& machine, std::uint16_t base);
 // The byte DMA channel the DSP at `base` reads from, found with its IRQ line masked.
 std::optional<std::uint8_t> probeDmaChannel(pc::Machine& machine, std::uint16_t base, std::uint8_t irq);
+// The word DMA channel a DSP 4.x reads 16-bit samples from, found the same way.
+std::optional<std::uint8_t> probeWordDmaChannel(pc::Machine& machine, std::uint16_t base, std::uint8_t irq);
 
 }  // namespace soundkit

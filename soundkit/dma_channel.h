@@ -13,11 +13,12 @@ inline constexpr std::uint8_t kModeSingleRead = 0x48;    // single transfer, mem
 inline constexpr std::uint8_t kModeAutoInitRead = 0x58;  // the same, auto-initialised
 }  // namespace dma
 
-// Programs byte channel `channel` (0-3) for `length` bytes at `linear` and unmasks it.
+// Programs channel `channel` (0-3 move bytes, 5-7 words) for `length` bytes at `linear` and
+// unmasks it.
 void programDmaChannel(pc::Machine& machine, std::uint8_t channel, std::uint8_t mode, std::uint32_t linear, std::uint32_t length);
 void maskDmaChannel(pc::Machine& machine, std::uint8_t channel);
-// Bytes the channel still has to move in its current round (the count register + 1).
-std::uint32_t dmaBytesLeft(pc::Machine& machine, std::uint8_t channel);
+// Units (bytes or words) the channel still has to move in its current round (the count + 1).
+std::uint32_t dmaUnitsLeft(pc::Machine& machine, std::uint8_t channel);
 
 // A block of conventional memory from DOS, placed so that `bytes` from `linear()` stay within
 // one 64 KB page. Released when destroyed.

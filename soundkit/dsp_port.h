@@ -18,6 +18,7 @@ class DspPort {
   static constexpr std::uint16_t kReadData = 0x0A;
   static constexpr std::uint16_t kWrite = 0x0C;       // read: bit 7 set while busy
   static constexpr std::uint16_t kReadStatus = 0x0E;  // bit 7 data ready; reading acknowledges the 8-bit IRQ
+  static constexpr std::uint16_t kAcknowledge16 = 0x0F;  // DSP 4.x: reading acknowledges the 16-bit IRQ
 
   // DSP commands the kit sends.
   static constexpr std::uint8_t kSingleCycleOutput = 0x14;
@@ -27,6 +28,10 @@ class DspPort {
   static constexpr std::uint8_t kBlockSize = 0x48;
   static constexpr std::uint8_t kHighSpeedAutoInit = 0x90;
   static constexpr std::uint8_t kAutoInit8Dsp4 = 0xC6;
+  static constexpr std::uint8_t kSingleCycle16Dsp4 = 0xB0;
+  static constexpr std::uint8_t kAutoInit16Dsp4 = 0xB6;
+  static constexpr std::uint8_t kDsp4StereoSigned = 0x30;
+  static constexpr std::uint8_t kDsp4MonoSigned = 0x10;
   static constexpr std::uint8_t kDsp4StereoUnsigned = 0x20;
   static constexpr std::uint8_t kDsp4MonoUnsigned = 0x00;
   static constexpr std::uint8_t kSpeakerOn = 0xD1;
@@ -56,6 +61,7 @@ class DspPort {
   // Major in the high byte; empty when the DSP does not answer.
   std::optional<std::uint16_t> version();
   void acknowledgeInterrupt() { machine_.in8(port(kReadStatus)); }
+  void acknowledgeInterrupt16() { machine_.in8(port(kAcknowledge16)); }
 
   void mixerWrite(std::uint8_t reg, std::uint8_t value);
   std::uint8_t mixerRead(std::uint8_t reg);

@@ -30,6 +30,7 @@ void KitOutput::configure(const CardRecord& card, std::uint16_t rateHz, std::uin
   card_ = card;
   stereo_ = card.stereo != 0;
   dsp4_ = card.version >= kFirstDsp4Version;
+  words_ = dsp4_ && card.sampleBytes == 2;
   singleCycle_ = card.version < kFirstAutoInitVersion;
   const std::uint32_t channels = stereo_ ? 2 : 1;
   std::uint32_t wanted = std::clamp<std::uint32_t>(rateHz, card.lowestRateHz, card.highestRateHz);
@@ -47,8 +48,9 @@ void KitOutput::configure(const CardRecord& card, std::uint16_t rateHz, std::uin
     highSpeed_ = actualUnits > kNormalModeLimit && card.version >= kFirstHighSpeedVersion;
   }
   // Two halves, each a whole number of frames.
+  const std::uint32_t frameBytes = channels * (words_ ? 2 : 1);
   std::uint32_t total = std::clamp<std::uint32_t>(bufferBytes, kMinimumBufferBytes, kMaximumBufferBytes);
-  halfBytes_ = (total / 2) & ~(channels - 1);
+  halfBytes_ = (total / 2) / frameBytes * frameBytes;
 }
 
 std::uint8_t KitOutput::vectorNumber() const {
@@ -94,13 +96,19 @@ void KitOutput::startTransfer() {
     dsp.mixerWrite(DspPort::kMixerOutputControl, wanted);
   }
   programDmaChannel(machine_, card_.dmaChannel, dma::kModeAutoInitRead, buffer_.linear(), 2 * halfBytes_);
-  const std::uint16_t blockLength = static_cast<std::uint16_t>(halfBytes_ - 1);
+  // Block lengths count samples (both sides), less one.
+  const std::uint16_t blockLength = static_cast<std::uint16_t>(halfBytes_ / (words_ ? 2 : 1) - 1);
   if (dsp4_) {
     dsp.write(DspPort::kOutputRate);
     dsp.write(static_cast<std::uint8_t>(rateHz_ >> 8));
     dsp.write(static_cast<std::uint8_t>(rateHz_ & 0xFF));
-    dsp.write(DspPort::kAutoInit8Dsp4);
-    dsp.write(stereo_ ? DspPort::kDsp4StereoUnsigned : DspPort::kDsp4MonoUnsigned);
+    if (words_) {
+      dsp.write(DspPort::kAutoInit16Dsp4);
+      dsp.write(stereo_ ? DspPort::kDsp4StereoSigned : DspPort::kDsp4MonoSigned);
+    } else {
+      dsp.write(DspPort::kAutoInit8Dsp4);
+      dsp.write(stereo_ ? DspPort::kDsp4StereoUnsigned : DspPort::kDsp4MonoUnsigned);
+    }
     dsp.write(static_cast<std::uint8_t>(blockLength & 0xFF));
     dsp.write(static_cast<std::uint8_t>(blockLength >> 8));
   } else {
@@ -117,17 +125,18 @@ void KitOutput::startTransfer() {
     if (!singleCycle_) dsp.write(highSpeed_ ? DspPort::kHighSpeedAutoInit : DspPort::kAutoInitOutput);
   }
   watchedInterrupts_ = interrupts_;
-  watchedCount_ = dmaBytesLeft(machine_, card_.dmaChannel);
+  watchedCount_ = dmaUnitsLeft(machine_, card_.dmaChannel);
 }
 
 void KitOutput::fillHalf(int half) {
   std::uint8_t* bytes = machine_.memory().data(buffer_.linear() + static_cast<std::uint32_t>(half) * halfBytes_);
-  fill_(bytes, stereo_ ? halfBytes_ / 2 : halfBytes_);
+  fill_(bytes, halfBytes_ / ((stereo_ ? 2 : 1) * (words_ ? 2 : 1)), words_);
 }
 
 void KitOutput::onInterrupt() {
   DspPort dsp(machine_, card_.ioPort);
-  dsp.acknowledgeInterrupt();
+  if (words_) dsp.acknowledgeInterrupt16();
+  else dsp.acknowledgeInterrupt();
   ++interrupts_;
   if (running_) {
     if (singleCycle_) {
@@ -163,7 +172,7 @@ void KitOutput::endOfInterrupt() {
 
 void KitOutput::checkTransfer() {
   if (!running_ || halted_) return;
-  const std::uint32_t count = dmaBytesLeft(machine_, card_.dmaChannel);
+  const std::uint32_t count = dmaUnitsLeft(machine_, card_.dmaChannel);
   const bool moved = count != watchedCount_ || interrupts_ != watchedInterrupts_;
   watchedCount_ = count;
   watchedInterrupts_ = interrupts_;

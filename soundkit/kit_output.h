@@ -16,8 +16,8 @@ namespace soundkit {
 
 class KitOutput {
  public:
-  // Fills `bytes` bytes (`frames` frames) of unsigned 8-bit samples.
-  using Fill = std::function<void(std::uint8_t* bytes, std::size_t frames)>;
+  // Fills `frames` frames at `bytes`: unsigned 8-bit samples, or signed 16-bit ones (`words`).
+  using Fill = std::function<void(std::uint8_t* bytes, std::size_t frames, bool words)>;
 
   static constexpr std::uint32_t kMinimumBufferBytes = 256;
   static constexpr std::uint32_t kMaximumBufferBytes = 0x8000;
@@ -71,6 +71,7 @@ class KitOutput {
   bool running_ = false;
   bool stereo_ = false;
   bool dsp4_ = false;
+  bool words_ = false;  // 16-bit samples on a word channel
   bool singleCycle_ = false;
   bool highSpeed_ = false;
   std::uint32_t rateHz_ = 0;

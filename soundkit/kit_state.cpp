@@ -12,7 +12,16 @@ KitState::KitState(pc::Machine& machine)
       heap_(machine.settings().programHeapBytes),
       timer_(machine),
       output_(
-          machine, [this](std::uint8_t* bytes, std::size_t frames) { player_.renderUnsigned8(bytes, frames); },
+          machine,
+          [this](std::uint8_t* bytes, std::size_t frames, bool words) {
+            if (!words) return player_.renderUnsigned8(bytes, frames);
+            samples_.resize(frames * (output_.stereo() ? 2 : 1));
+            player_.renderSigned16(samples_.data(), frames);
+            for (std::size_t i = 0; i < samples_.size(); ++i) {
+              bytes[2 * i] = static_cast<std::uint8_t>(samples_[i] & 0xFF);
+              bytes[2 * i + 1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(samples_[i]) >> 8);
+            }
+          },
           [this] { return !player_.sequencer().playing(); }) {
   timer_.setWork([this] { output_.checkTransfer(); });
 }

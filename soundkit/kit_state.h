@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "pc/machine.h"
 #include "soundkit/card_record.h"
@@ -57,6 +58,7 @@ class KitState {
   std::uint8_t options_ = 0;
   int channels_ = kMaxChannels;
   KitPlayer player_;
+  std::vector<std::int16_t> samples_;  // a 16-bit block on its way to the DMA buffer
   KitOutput output_;
   std::optional<std::uint32_t> exitAction_;
 };

@@ -21,6 +21,8 @@ struct DetectionCase {
   const char* name;
   std::uint8_t stereo;
   std::uint8_t mixer;
+  std::uint8_t dmaChannel = 0xFF;  // 0xFF: the card's byte channel
+  std::uint8_t sampleBytes = 1;
 };
 
 class Detection : public ::testing::TestWithParam<DetectionCase> {};
@@ -37,10 +39,10 @@ TEST_P(Detection, FillsTheCardRecordFromWhatThePortsAnswer) {
   EXPECT_STREQ(card.name, c.name);
   EXPECT_EQ(card.ioPort, c.settings.base);
   EXPECT_EQ(card.irq, c.settings.irq);
-  EXPECT_EQ(card.dmaChannel, c.settings.dma);
+  EXPECT_EQ(card.dmaChannel, c.dmaChannel == 0xFF ? c.settings.dma : c.dmaChannel);
   EXPECT_EQ(card.stereo, c.stereo);
   EXPECT_EQ(card.mixer, c.mixer);
-  EXPECT_EQ(card.sampleBytes, 1);
+  EXPECT_EQ(card.sampleBytes, c.sampleBytes);
   EXPECT_LT(card.lowestRateHz, card.highestRateHz);
 }
 
@@ -50,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         DetectionCase{"Pro", {pc::SoundCardKind::soundBlasterPro, 0x220, 7, 1, 0}, 0, card::kSoundBlasterPro, 0x0302, "Sound Blaster Pro", 1, 1},
         DetectionCase{"ProElsewhere", {pc::SoundCardKind::soundBlasterPro, 0x240, 5, 3, 0}, 0, card::kSoundBlasterPro, 0x0302, "Sound Blaster Pro", 1, 1},
         DetectionCase{"Sb20", {pc::SoundCardKind::soundBlaster20, 0x220, 10, 0, 0}, 0, card::kSoundBlaster, 0x0201, "Sound Blaster", 0, 0},
-        DetectionCase{"Sb16", {pc::SoundCardKind::soundBlaster16, 0x220, 5, 1, 0}, 0, card::kSoundBlaster16Asp, 0x0405, "Sound Blaster 16", 1, 1},
+        DetectionCase{"Sb16", {pc::SoundCardKind::soundBlaster16, 0x220, 5, 1, 0}, 0, card::kSoundBlaster16Asp, 0x0405, "Sound Blaster 16", 1, 1, 5, 2},  // 16-bit samples on the word channel
         // Below DSP 3.00 a card with a mixer chip is no Pro.
         DetectionCase{"ProWithOldDsp", {pc::SoundCardKind::soundBlasterPro, 0x220, 7, 1, 0x0201}, 0, card::kSoundBlaster, 0x0201, "Sound Blaster", 0, 1},
         DetectionCase{"NotAtTheKitsPorts", {pc::SoundCardKind::soundBlasterPro, 0x260, 7, 1, 0}, result::kNoCard, 0, 0, "", 0, 0},

@@ -33,7 +33,10 @@ std::vector<std::uint8_t> square(std::uint8_t low, std::uint8_t high, std::size_
 struct Playback {
   explicit Playback(CardSettings card = {}) : pc(card) {
     if (auto* dma = pc.machine.find<pc::DmaController>())
-      dma->setTransferObserver([this](int, std::uint16_t value) { bytes.push_back(static_cast<std::uint8_t>(value)); });
+      dma->setTransferObserver([this](int channel, std::uint16_t value) {
+        if (channel >= 4) words.push_back(static_cast<std::int16_t>(value));
+        else bytes.push_back(static_cast<std::uint8_t>(value));
+      });
   }
   CardRecord init(std::uint8_t options = option::kDetect | option::kSixteenBitMixing, std::uint16_t rate = 22000, std::uint16_t buffer = 2048) {
     CardRecord card{};
@@ -55,6 +58,7 @@ struct Playback {
   KitMachine pc;
   SoundKit kit{pc.machine};
   std::vector<std::uint8_t> bytes;
+  std::vector<std::int16_t> words;
 };
 
 // Channel 0 (panned left) plays a high level, channel 1 (right) nothing.
@@ -103,10 +107,11 @@ TEST(KitPlayback, Sb20PlaysMonoAndSb16PlaysStereoAtTheExactRate) {
     p.startSong(leftOnlySong(song));
     p.run(1.0);
     EXPECT_EQ(p.kit.state().output().rateHz(), 22000u);
-    EXPECT_NEAR(static_cast<double>(p.bytes.size()), 44000.0, 1100.0);
-    const std::size_t i = p.bytes.size() / 2 & ~std::size_t{1};
-    EXPECT_GT(p.bytes[i], 0x90);
-    EXPECT_EQ(p.bytes[i + 1], 0x80);
+    // 16-bit signed samples on the word channel.
+    EXPECT_NEAR(static_cast<double>(p.words.size()), 44000.0, 1100.0);
+    const std::size_t i = p.words.size() / 2 & ~std::size_t{1};
+    EXPECT_GT(p.words[i], 4000);
+    EXPECT_EQ(p.words[i + 1], 0);
   }
 }
 
@@ -193,6 +198,31 @@ TEST(KitPlayback, AProgramStartedMeanwhileThatInitialisesItsOwnKitLeavesTheMusic
   EXPECT_TRUE(p.dsp().playing());
   EXPECT_NEAR(static_cast<double>(p.bytes.size() - before), 21739.0, 1500.0);
   EXPECT_NEAR(pc::bios::tickCount(p.pc.machine) - ticks, 9, 1);
+}
+
+TEST(KitPlayback, AProgramThatEndsWhilePlayingWithoutClosingCallsStopsTheCard) {
+  KitMachine pc;
+  const pc::FarPtr irqVector = pc.machine.vector(0x0F);
+  const pc::FarPtr timerVector = pc.machine.vector(8);
+  const std::uint8_t mask = pc.machine.in8(0x21);
+  RecordBuilder song;
+  ModuleRecord* module = leftOnlySong(song);
+  auto kit = std::make_unique<SoundKit>(pc.machine);  // outlives the program, as a program object's member does
+  pc.runProgram("PLAYER", [&](pc::Machine& m) {
+    CardRecord card{};
+    EXPECT_EQ(kit->KitInit(card, 22000, 2048, option::kDetect), result::kOk);
+    kit->KitOpenChannels(4);
+    EXPECT_EQ(kit->KitStartOutput(), 0);
+    kit->KitPlay(module, 0);
+    m.advanceBy(pc::milliseconds(300));
+    return 0;
+  });
+  EXPECT_FALSE(pc.machine.find<pc::SoundBlasterDsp>()->playing());
+  EXPECT_EQ(pc.machine.vector(0x0F), irqVector);
+  EXPECT_EQ(pc.machine.vector(8), timerVector);
+  EXPECT_EQ(pc.machine.in8(0x21), mask);
+  pc.machine.advanceBy(pc::milliseconds(300));
+  EXPECT_FALSE(pc.machine.find<pc::SoundBlasterDsp>()->playing());
 }
 
 TEST(KitPlayback, TheSongsWavCaptureHasSoundForItsRowsSpeedsAndTempos) {
