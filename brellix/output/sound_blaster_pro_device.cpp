@@ -12,7 +12,7 @@
 #include "brellix/output/device_factories.h"
 #include "brellix/output/dma_programming.h"
 #include "brellix/output/shared_sound_blaster.h"
-#include "brellix/timer/interrupt_services.h"
+#include "soundblaster/irq_vectors.h"
 #include "pc/dos_calls.h"
 
 namespace brellix {
@@ -74,9 +74,9 @@ void SoundBlasterProDevice::start(std::uint16_t rateHz) {
   card_.proCheck();
   card_.sixteenBitCardCheck();
   if (!vectorSaved_) {
-    savedVector_ = installVector(machine(), SoundBlasterCard::kIrq, handlerEntry_);
+    savedVector_ = soundblaster::installVector(machine(), SoundBlasterCard::kIrq, handlerEntry_);
     vectorSaved_ = true;
-    unmaskIrq(machine(), SoundBlasterCard::kIrq);
+    soundblaster::unmaskIrq(machine(), SoundBlasterCard::kIrq);
   }
   if (obtainTransferBuffer()) {
     programDma(machine(), SoundBlasterCard::kDmaChannel, kDmaModeAutoInitRead, bufferStart_, kBufferBytes);
@@ -218,10 +218,10 @@ void SoundBlasterProDevice::stop() {
     const pc::Ticks giveUp = m.now() + kStopWait;
     while (!stopAcknowledge_ && fetch().underrunFlag() == 0 && m.now() < giveUp) m.idle();
     m.setInterruptFlag(wasEnabled);
-    installVector(m, SoundBlasterCard::kIrq, savedVector_);
+    soundblaster::installVector(m, SoundBlasterCard::kIrq, savedVector_);
     vectorSaved_ = false;
   }
-  maskIrq(m, SoundBlasterCard::kIrq);
+  soundblaster::maskIrq(m, SoundBlasterCard::kIrq);
 }
 
 std::unique_ptr<OutputDevice> makeSoundBlasterProDevice(OutputServices& services) {

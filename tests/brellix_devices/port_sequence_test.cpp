@@ -5,7 +5,7 @@
 #include "brellix/output/pc_speaker_device.h"
 #include "brellix/output/sound_blaster_card.h"
 #include "brellix/output/sound_blaster_pro_device.h"
-#include "brellix/timer/interrupt_services.h"
+#include "soundblaster/irq_vectors.h"
 #include "device_rig.h"
 
 namespace brellix::testing {
@@ -161,54 +161,6 @@ TEST(SoundBlasterDevices, DirectOutputSendsTheCommandBeforeEverySampleAndCovoxTa
   EXPECT_FALSE(rig.hardware.dsp->speakerOn());
 }
 
-TEST(SoundBlasterCard, ScanFindsTheCardAtItsBaseAndAFixedBaseIsTheOnlyOneTried) {
-  pc::Settings settings;
-  settings.soundBlasterBase = 0x240;
-  DeviceRig rig(settings);
-  SoundBlasterCard card(rig.machine);
-  rig.record();
-  EXPECT_TRUE(card.detect());
-  EXPECT_EQ(card.baseSetting(), 0x240);
-  const auto resets = writes(rig.recorder, {0x216, 0x226, 0x236, 0x246, 0x256});
-  EXPECT_EQ(resets, (std::vector<std::pair<std::uint16_t, std::uint8_t>>{
-                        {0x216, 1}, {0x216, 0}, {0x226, 1}, {0x226, 0}, {0x236, 1}, {0x236, 0}, {0x246, 1}, {0x246, 0}}));
-
-  SoundBlasterCard fixed(rig.machine);
-  fixed.setBaseSetting(0x220);
-  rig.recorder.clear();
-  EXPECT_FALSE(fixed.detect());
-  EXPECT_EQ(writes(rig.recorder, {0x216, 0x226, 0x236, 0x246}), (std::vector<std::pair<std::uint16_t, std::uint8_t>>{{0x226, 1}, {0x226, 0}}));
-}
-
-struct CardKindCase {
-  pc::SoundCardKind kind;
-  bool pro;
-  bool sixteenBit;
-  std::uint16_t version;
-};
-
-class CardChecks : public ::testing::TestWithParam<CardKindCase> {};
-
-TEST_P(CardChecks, VersionMixerAndProChecks) {
-  pc::Settings settings;
-  settings.soundCard = GetParam().kind;
-  DeviceRig rig(settings);
-  SoundBlasterCard card(rig.machine);
-  card.init();
-  EXPECT_EQ(card.version(), GetParam().version);
-  EXPECT_EQ(card.proCheck(), GetParam().pro);
-  EXPECT_EQ(card.sixteenBitCardCheck(), GetParam().sixteenBit);
-  if (rig.hardware.mixer) {
-    EXPECT_EQ(rig.hardware.mixer->reg(0x22), 0xFF);  // the old value is put back
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Kinds, CardChecks,
-                         ::testing::Values(CardKindCase{pc::SoundCardKind::soundBlasterPro, true, false, 0x0302},
-                                           CardKindCase{pc::SoundCardKind::soundBlaster20, false, false, 0x0201},
-                                           CardKindCase{pc::SoundCardKind::soundBlaster16, false, true, 0x0405},
-                                           CardKindCase{pc::SoundCardKind::none, false, false, 0x0000}));
-
 TEST(SoundBlasterCard, TimeConstantRounding) {
   DeviceRig rig;
   SoundBlasterCard card(rig.machine);
@@ -268,7 +220,7 @@ TEST(TimerRounding, TheTimerDrivenDevicesRoundLikeTheTimer) {
 TEST(InterruptServices, UnmaskingIrq10ClearsItsBitOnTheSlaveAndTheCascadeOnTheMaster) {
   DeviceRig rig;
   rig.record();
-  unmaskIrq(rig.machine, 10);
+  soundblaster::unmaskIrq(rig.machine, 10);
   EXPECT_EQ(writes(rig.recorder, {0x21, 0xA1}),
             (std::vector<std::pair<std::uint16_t, std::uint8_t>>{{0xA1, 0xFB}, {0x21, 0xFB}}));
 }

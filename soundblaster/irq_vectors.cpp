@@ -1,7 +1,7 @@
 // Interrupt vectors and 8259 masks.
-#include "brellix/timer/interrupt_services.h"
+#include "soundblaster/irq_vectors.h"
 
-namespace brellix {
+namespace soundblaster {
 
 pc::FarPtr installVector(pc::Machine& machine, std::uint8_t irq, pc::FarPtr handler) {
   pc::InterruptGuard guard(machine);
@@ -30,4 +30,4 @@ void maskIrq(pc::Machine& machine, std::uint8_t irq) {
   machine.out8(port, static_cast<std::uint8_t>(mask | bit));
 }
 
-}  // namespace brellix
+}  // namespace soundblaster

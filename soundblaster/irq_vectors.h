@@ -1,11 +1,12 @@
-// Interrupt vectors of hardware IRQs and the 8259 mask registers.
+// Interrupt vectors of hardware IRQs and the 8259 mask registers, as a program that hooks a
+// card's interrupt line uses them.
 #pragma once
 
 #include <cstdint>
 
 #include "pc/machine.h"
 
-namespace brellix {
+namespace soundblaster {
 
 inline constexpr std::uint16_t kMasterMaskPort = 0x21;
 inline constexpr std::uint16_t kSlaveMaskPort = 0xA1;
@@ -21,4 +22,4 @@ pc::FarPtr installVector(pc::Machine& machine, std::uint8_t irq, pc::FarPtr hand
 void unmaskIrq(pc::Machine& machine, std::uint8_t irq);
 void maskIrq(pc::Machine& machine, std::uint8_t irq);
 
-}  // namespace brellix
+}  // namespace soundblaster
