@@ -269,6 +269,10 @@ TEST(KitPlayback, TheSongsWavCaptureHasSoundForItsRowsSpeedsAndTempos) {
     EXPECT_GT(left / 4410, 1000.0) << "at " << at << " s";
     EXPECT_LT(right / 4410, 50.0) << "at " << at << " s";
   }
+  // Note 60 plays the sample at its rate: 8363 / 32 bytes a period = 261.3 Hz.
+  int crossings = 0;
+  for (std::size_t f = 44100 + 1; f < 2 * 44100; ++f) crossings += (samples[2 * f] >= 0) != (samples[2 * f - 2] >= 0);
+  EXPECT_NEAR(crossings / 2.0, 8363.0 / 32.0, 3.0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "record_builder.h"
 #include "soundkit/pitch.h"
+#include "soundkit/kit_player.h"
 #include "soundkit/sequencer.h"
 
 namespace soundkit::testing {
@@ -303,6 +304,32 @@ TEST_F(SequencerTest, PanningComesFromTheHeader) {
   EXPECT_EQ(ch(0).panning, -63);
   EXPECT_EQ(ch(1).panning, 20);
   EXPECT_EQ(seq.globalVolume(), 64);
+}
+
+}  // namespace
+}  // namespace soundkit::testing
+
+namespace soundkit::testing {
+namespace {
+
+// Values no reader should write but a damaged record may hold: the player keeps to its bounds.
+TEST(SequencerBounds, OddRecordsPlayWithoutLeavingTheirBlocks) {
+  RecordBuilder song(40, 0, 0);  // channel count past 16, speed and tempo 0
+  song.instrument(std::vector<std::uint8_t>(100, 0xF0), 0, 200, 50, 5000);  // rate 0, loop past the end
+  song.instrument(std::vector<std::uint8_t>(3, 0x10), 65535, 64, 1, 2);    // tiny loop, highest rate
+  song.instrument({}, 8363, 64);                                            // no data
+  song.position({song.track({ev(0, kSetInstrument, 0), ev(0, 0, 64), ev(0, kSampleOffset, 0xFF), ev(1, kSetInstrument, 1),
+                             ev(1, 126, 64), ev(1, kPortamento, 0x80), ev(2, kSetInstrument, 2), ev(2, 60, 64),
+                             ev(3, kSetInstrument, 77), ev(3, 60, 64), ev(4, kArpeggio, 0xFF), ev(5, kVibrato, 0xFF),
+                             ev(6, kPositionJump, 200), ev(99, 60, 64)}),
+                 nullptr, song.track({ev(0, 0x7F, 0xFF), ev(0, kTonePortamento, 0xFF), ev(0, kNoteDelay, 0xFF)})});
+  KitPlayer player;
+  player.configure(22000, 40, true);
+  player.play(song.build(), true);
+  std::vector<std::uint8_t> out(2 * 4096);
+  for (int i = 0; i < 200; ++i) player.renderUnsigned8(out.data(), 4096);
+  EXPECT_EQ(player.sequencer().channelCount(), kMaxChannels);
+  EXPECT_GT(player.ticksPlayed(), 0u);
 }
 
 }  // namespace
