@@ -334,3 +334,27 @@ TEST(SequencerBounds, OddRecordsPlayWithoutLeavingTheirBlocks) {
 
 }  // namespace
 }  // namespace soundkit::testing
+
+namespace soundkit::testing {
+namespace {
+
+TEST(KitPlayerTiming, TicksFollowTheTempoAcrossBlocks) {
+  RecordBuilder song(4, 6, 125);
+  song.position({song.track({ev(0, code::kNothing, 0x55), ev(1, code::kSetTempo, 250)})});
+  KitPlayer player;
+  player.configure(22000, 4, true);
+  player.play(song.build(), false);
+  std::vector<std::uint8_t> out(2 * 4000);
+  // Row 0: 6 ticks at 50 a second (440 frames each); then 100 a second (220 frames each).
+  for (int i = 0; i < 3; ++i) player.renderUnsigned8(out.data(), 880);  // 2640 frames: ticks 0-5 of row 0
+  EXPECT_EQ(player.ticksPlayed(), 6u);
+  EXPECT_EQ(player.sequencer().tempo(), 125);
+  player.renderUnsigned8(out.data(), 1);  // row 1 begins, tempo 250
+  EXPECT_EQ(player.sequencer().tempo(), 250);
+  player.renderUnsigned8(out.data(), 219 + 220 * 9);
+  EXPECT_EQ(player.ticksPlayed(), 16u);
+  EXPECT_EQ(player.sequencer().channel(0).volume, 0);  // 0x85 did nothing
+}
+
+}  // namespace
+}  // namespace soundkit::testing
