@@ -12,6 +12,7 @@
 #include "host/terminal_screen.h"
 #include "host/text_capture.h"
 #include "pc/devices/text_video.h"
+#include "pc/mouse/mouse_driver.h"
 #include "pc/standard_pc.h"
 
 namespace host {
@@ -76,6 +77,7 @@ VirtualPc::VirtualPc(PcSetup setup) : setup_(std::move(setup)) {
     // The next program that draws on the screen takes it over afresh.
     if (screen_) screen_->programEnded();
     if (auto* video = machine_->find<pc::TextVideo>()) video->releaseScreen();
+    if (auto* mouse = machine_->find<pc::MouseDriver>()) mouse->programEnded();
   });
 
   std::string audioError;

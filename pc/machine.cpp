@@ -9,6 +9,8 @@ constexpr std::uint16_t kHandlerSegment = 0xF100;
 
 Machine::Machine(Settings settings) : settings_(std::move(settings)) {
   for (int n = 0; n < 256; ++n) setVector(static_cast<std::uint8_t>(n), kIretStub);
+  // The stub's code is one iret, which programs that look for a driver behind a vector check.
+  memory_.write8(kIretStub.linear(), kIretOpcode);
   handlers_.emplace_back();  // offset 0 is never handed out
   handlerAlive_.push_back(false);
 }

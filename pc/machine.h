@@ -89,6 +89,7 @@ class Machine {
   // `int n`: IF is cleared for the handler and restored by its iret.
   void interrupt(std::uint8_t number, Registers& regs);
   static constexpr FarPtr kIretStub{0xF000, 0xFF53};
+  static constexpr std::uint8_t kIretOpcode = 0xCF;
   bool isNativeHandler(FarPtr address) const;
 
   void setInterruptController(InterruptController* controller) { controller_ = controller; }

@@ -14,6 +14,7 @@
 #include "pc/devices/sound/sound_hardware.h"
 #include "pc/devices/text_video.h"
 #include "pc/machine.h"
+#include "pc/mouse/mouse_driver.h"
 
 namespace pc {
 
@@ -28,6 +29,7 @@ void installStandardPc(Machine& machine) {
   machine.add(std::make_unique<BiosVideo>(machine, video));
   machine.add(std::make_unique<Console>(machine, video));
   installSoundHardware(machine);
+  installMouse(machine);
 }
 
 }  // namespace pc
