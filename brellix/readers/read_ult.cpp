@@ -83,7 +83,7 @@ bool readSampleRecord(Module& module, ModuleStream& stream, std::uint16_t number
 // One pattern column as read: its cells, and for each row the row-wide command that the
 // row's cell had no room for (effect 0: none).
 struct Column {
-  TrackCells cells{};
+  std::array<Cell, kRows> cells{};
   std::array<EffectCode, kRows> rowWide{};
 };
 
@@ -253,7 +253,9 @@ void readFile(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
   if (commandChannelUsed) module.channelCount = static_cast<std::uint8_t>(keptChannels + 1);
 
   std::uint16_t nextTrack = 1;
-  const auto addTrack = [&](unsigned c, unsigned p, const TrackCells& cells) {
+  const auto addTrack = [&](unsigned c, unsigned p, const Column& column) {
+    TrackCells cells{};
+    std::copy(column.cells.begin(), column.cells.end(), cells.begin());
     Pattern* pattern = module.patternAt(static_cast<std::uint16_t>(p));
     Track* track = pattern ? module.trackAt(nextTrack) : nullptr;
     if (!track || !track->build(cells)) return false;
@@ -263,15 +265,15 @@ void readFile(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
     return true;
   };
   for (unsigned i = 0; i < readColumns; ++i) {
-    if (!addTrack(i / patterns + 1, i % patterns + 1, columns[i].cells)) {
+    if (!addTrack(i / patterns + 1, i % patterns + 1, columns[i])) {
       module.loadState = LoadState::outOfMemory;
       return;
     }
   }
   for (unsigned p = 1; commandChannelUsed && p <= patterns; ++p) {
-    const TrackCells& cells = commandChannel[p - 1].cells;
-    if (std::all_of(cells.begin(), cells.end(), [](const Cell& cell) { return cell.effect == 0; })) continue;
-    if (!addTrack(keptChannels + 1, p, cells)) {
+    const Column& column = commandChannel[p - 1];
+    if (std::all_of(column.cells.begin(), column.cells.end(), [](const Cell& cell) { return cell.effect == 0; })) continue;
+    if (!addTrack(keptChannels + 1, p, column)) {
       module.loadState = LoadState::outOfMemory;
       return;
     }
