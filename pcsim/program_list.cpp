@@ -3,6 +3,7 @@
 
 #include "brastel/brastel_program.h"
 #include "brellix/program.h"
+#include "kostrand/kostrand_program.h"
 #include "pcsim/programs.h"
 #include "pcsim/shell.h"
 
@@ -13,6 +14,7 @@ void registerPrograms(pc::ProgramRegistry& registry) {
   registry.add("COMMAND", [] { return std::make_unique<Shell>(); });
   registry.add("BRELLIX", [] { return std::make_unique<brellix::Brellix>(); });
   registry.add("BRASTEL", [] { return std::make_unique<brastel::Brastel>(); });
+  registry.add("KOSTRAND", [] { return std::make_unique<kostrand::Kostrand>(); });
 }
 
 }  // namespace pcsim
