@@ -225,10 +225,16 @@ TEST(KitPlayback, AProgramThatEndsWhilePlayingWithoutClosingCallsStopsTheCard) {
   EXPECT_FALSE(pc.machine.find<pc::SoundBlasterDsp>()->playing());
 }
 
-TEST(KitPlayback, TheSongsWavCaptureHasSoundForItsRowsSpeedsAndTempos) {
-  const auto wav = std::filesystem::temp_directory_path() / ("soundkit_song_" + std::to_string(::getpid()) + ".wav");
+// The song's WAV capture through each card: its length, the side it sounds on, its pitch.
+class KitWav : public ::testing::TestWithParam<pc::SoundCardKind> {};
+
+TEST_P(KitWav, TheSongSoundsForItsRowsSpeedsAndTemposAtItsPitch) {
+  const bool stereo = GetParam() != pc::SoundCardKind::soundBlaster20;
+  const auto wav = std::filesystem::temp_directory_path() /
+                   ("soundkit_song_" + std::to_string(::getpid()) + "_" + std::to_string(static_cast<int>(GetParam())) + ".wav");
   {
     CardSettings card;
+    card.kind = GetParam();
     pc::Settings settings = kitSettings(card);
     settings.sound = "wav:" + wav.string();
     pc::Machine machine(settings);
@@ -238,8 +244,8 @@ TEST(KitPlayback, TheSongsWavCaptureHasSoundForItsRowsSpeedsAndTempos) {
     SoundKit kit(machine);
     CardRecord record{};
     ASSERT_EQ(kit.KitInit(record, 22000, 2048, option::kDetect | option::kSixteenBitMixing), 0);
-    // Two positions: 64 rows at speed 6, tempo 125 (2.5 frames... 50 ticks a second): 7.68 s
-    // each; the second sets speed 3 at row 0 and breaks at row 31: 32 rows x 3 / 50 = 1.92 s.
+    // Two positions: 64 rows at speed 6 and tempo 125 (50 ticks a second) last 7.68 s; the
+    // second sets speed 3 at row 0 and breaks at row 31: 32 rows x 3 / 50 = 1.92 s.
     RecordBuilder song(4, 6, 125);
     const int tone = song.instrument(square(0x40, 0xC0), 8363, 64, 0, 3200);
     song.position({song.track({ev(0, kSetInstrument, static_cast<std::uint8_t>(tone)), ev(0, 60, 48)})});
@@ -256,7 +262,7 @@ TEST(KitPlayback, TheSongsWavCaptureHasSoundForItsRowsSpeedsAndTempos) {
   ASSERT_GT(bytes.size(), 44u) << wav;
   const double seconds = static_cast<double>(bytes.size() - 44) / 4.0 / 44100.0;
   EXPECT_NEAR(seconds, 7.68 + 1.92, 0.15);
-  // Sound on the left throughout, the right stays quiet.
+  // Sound on the left throughout; the right stays quiet in stereo and carries the same in mono.
   const auto* samples = reinterpret_cast<const std::int16_t*>(bytes.data() + 44);
   const std::size_t frames = (bytes.size() - 44) / 4;
   for (double at : {0.5, 4.0, 9.0}) {
@@ -267,13 +273,18 @@ TEST(KitPlayback, TheSongsWavCaptureHasSoundForItsRowsSpeedsAndTempos) {
       right += std::abs(samples[2 * f + 1]);
     }
     EXPECT_GT(left / 4410, 1000.0) << "at " << at << " s";
-    EXPECT_LT(right / 4410, 50.0) << "at " << at << " s";
+    if (stereo) EXPECT_LT(right / 4410, 50.0) << "at " << at << " s";
+    else EXPECT_NEAR(right, left, left * 0.01) << "at " << at << " s";
   }
   // Note 60 plays the sample at its rate: 8363 / 32 bytes a period = 261.3 Hz.
   int crossings = 0;
   for (std::size_t f = 44100 + 1; f < 2 * 44100; ++f) crossings += (samples[2 * f] >= 0) != (samples[2 * f - 2] >= 0);
   EXPECT_NEAR(crossings / 2.0, 8363.0 / 32.0, 3.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cards, KitWav,
+                         ::testing::Values(pc::SoundCardKind::soundBlasterPro, pc::SoundCardKind::soundBlaster20,
+                                           pc::SoundCardKind::soundBlaster16));
 
 }  // namespace
 }  // namespace soundkit::testing
