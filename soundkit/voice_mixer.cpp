@@ -129,19 +129,21 @@ void VoiceMixer::mixVoice(Voice& v, std::int32_t leftGain, std::int32_t rightGai
   v.position = pos;
 }
 
-std::int32_t VoiceMixer::finished(std::int32_t sum) const {
-  const std::int32_t v = sum >> shift_;
-  return v < -32768 ? -32768 : v > 32767 ? 32767 : v;
-}
+std::int32_t VoiceMixer::finished(std::int32_t sum) const { return std::clamp(sum >> shift_, -32768, 32767); }
 
 void VoiceMixer::finishUnsigned8(std::uint8_t* out) const {
+  // Saturated to 16 bits, then the high byte with its sign bit flipped.
+  const int shift = shift_;
+  auto byteOf = [shift](std::int32_t sum) { return static_cast<std::uint8_t>((std::clamp(sum >> shift, -32768, 32767) >> 8) + 128); };
+  const std::int32_t* left = left_.data();
+  const std::int32_t* right = right_.data();
   if (stereo_) {
     for (std::size_t i = 0; i < frames_; ++i) {
-      out[2 * i] = static_cast<std::uint8_t>((finished(left_[i]) >> 8) + 128);
-      out[2 * i + 1] = static_cast<std::uint8_t>((finished(right_[i]) >> 8) + 128);
+      out[2 * i] = byteOf(left[i]);
+      out[2 * i + 1] = byteOf(right[i]);
     }
   } else {
-    for (std::size_t i = 0; i < frames_; ++i) out[i] = static_cast<std::uint8_t>((finished(left_[i]) >> 8) + 128);
+    for (std::size_t i = 0; i < frames_; ++i) out[i] = byteOf(left[i]);
   }
 }
 

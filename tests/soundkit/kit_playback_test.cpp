@@ -225,6 +225,18 @@ TEST(KitPlayback, AProgramThatEndsWhilePlayingWithoutClosingCallsStopsTheCard) {
   EXPECT_FALSE(pc.machine.find<pc::SoundBlasterDsp>()->playing());
 }
 
+TEST(KitPlayback, AMachineSwitchedOffDuringPlayTakesTheKitDownQuietly) {
+  Playback p;
+  p.init();
+  RecordBuilder song;
+  p.startSong(leftOnlySong(song));
+  p.run(0.2);
+  p.pc.machine.switchOff(143);
+  EXPECT_THROW(p.run(0.1), pc::PowerOff);
+  p.kit.KitClosePlayer();  // no port access any more: only the vectors go back
+  EXPECT_EQ(p.pc.machine.vector(8), p.kit.state().timer().previous());
+}
+
 // The song's WAV capture through each card: its length, the side it sounds on, its pitch.
 class KitWav : public ::testing::TestWithParam<pc::SoundCardKind> {};
 
