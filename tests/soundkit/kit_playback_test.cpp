@@ -101,6 +101,17 @@ TEST(KitPlayback, Sb20PlaysMonoAndSb16PlaysStereoAtTheExactRate) {
     EXPECT_EQ(p.bytes[p.bytes.size() / 2 + 1], level);
   }
   {
+    // A DSP 1.x has no auto-initialised blocks: each block is started again from its interrupt.
+    Playback p({pc::SoundCardKind::soundBlaster20, 0x220, 7, 1, 0x0105});
+    p.init();
+    RecordBuilder song;
+    p.startSong(leftOnlySong(song));
+    p.run(1.0);
+    EXPECT_NEAR(static_cast<double>(p.bytes.size()), 22222.0, 1100.0);
+    EXPECT_NEAR(p.kit.state().output().interrupts(), 22222.0 / 1024, 1.5);  // 1024-byte blocks
+    EXPECT_EQ(p.kit.state().output().restarts(), 0u);
+  }
+  {
     Playback p({pc::SoundCardKind::soundBlaster16, 0x240, 10, 0, 0});
     p.init();
     RecordBuilder song;
