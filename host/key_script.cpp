@@ -110,6 +110,76 @@ bool parseChord(std::string_view text, KeyStep& step, std::string& error) {
   return true;
 }
 
+std::string lowered(std::string_view text) {
+  std::string lower;
+  for (char c : text) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  return lower;
+}
+
+// The words of `text` separated by blanks.
+std::vector<std::string_view> words(std::string_view text) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    std::size_t start = i;
+    while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i > start) out.push_back(text.substr(start, i - start));
+  }
+  return out;
+}
+
+bool parseCell(std::string_view text, int& out) {
+  constexpr int kLargest = 255;
+  if (text.empty() || text.size() > 3) return false;
+  int value = 0;
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > kLargest) return false;
+  out = value - 1;
+  return true;
+}
+
+// True when `action` starts with a mouse word (it is then parsed, and `error` tells whether
+// that worked); false when it is a key.
+bool parseMouse(std::string_view action, std::vector<KeyStep>& steps, KeyStep step, std::string& error) {
+  std::vector<std::string_view> parts = words(action);
+  if (parts.size() < 2) return false;
+  std::string verb = lowered(parts[0]);
+  MouseStep mouse;
+  bool click = verb == "click";
+  if (verb == "move") mouse.action = MouseStep::Action::move;
+  else if (verb == "press" || click) mouse.action = MouseStep::Action::press;
+  else if (verb == "release") mouse.action = MouseStep::Action::release;
+  else return false;
+  if (parts.size() > 4 || parts.size() < 3 || !parseCell(parts[1], mouse.column) || !parseCell(parts[2], mouse.row)) {
+    error = "a mouse step is " + std::string(parts[0]) + " COLUMN ROW [Left|Right|Middle], from 1";
+    return true;
+  }
+  if (parts.size() == 4) {
+    std::string button = lowered(parts[3]);
+    if (verb == "move") error = "Move takes no button";
+    else if (button == "left") mouse.button = mouseButton::kLeft;
+    else if (button == "right") mouse.button = mouseButton::kRight;
+    else if (button == "middle") mouse.button = mouseButton::kMiddle;
+    else error = "unknown mouse button '" + std::string(parts[3]) + "'";
+    if (!error.empty()) return true;
+  }
+  step.mouse = mouse;
+  steps.push_back(step);
+  if (click) {
+    KeyStep release;
+    release.trigger = KeyStep::Trigger::delay;
+    release.time = kClickLength;
+    release.mouse = mouse;
+    release.mouse->action = MouseStep::Action::release;
+    steps.push_back(release);
+  }
+  return true;
+}
+
 }  // namespace
 
 KeyScript parseKeyScript(std::string_view text) {
@@ -129,9 +199,15 @@ KeyScript parseKeyScript(std::string_view text) {
     }
     std::string error;
     bool ok = false;
-    if (action.empty()) error = "a step without keys";
-    else if (action.front() == '"') ok = parseText(action, step, error);
-    else ok = parseChord(action, step, error);
+    if (parseMouse(action, script.steps, step, error)) {
+      if (error.empty()) continue;
+    } else if (action.empty()) {
+      error = "a step without keys";
+    } else if (action.front() == '"') {
+      ok = parseText(action, step, error);
+    } else {
+      ok = parseChord(action, step, error);
+    }
     if (!ok) {
       script.error = error + " in '" + std::string(trim(part)) + "'";
       return script;
@@ -156,10 +232,17 @@ pc::Ticks KeyScriptPlayer::service(pc::Ticks now) {
     pc::Ticks due = dueTime(steps_[next_]);
     if (due > now) return due;
     for (const auto& chord : steps_[next_].chords) send_(chord);
+    if (steps_[next_].mouse) playMouse(*steps_[next_].mouse);
     previousStep_ = now;
     ++next_;
   }
   return pc::kNever;
+}
+
+void KeyScriptPlayer::playMouse(const MouseStep& step) {
+  if (step.action == MouseStep::Action::press) buttonsHeld_ |= step.button;
+  if (step.action == MouseStep::Action::release) buttonsHeld_ = static_cast<std::uint8_t>(buttonsHeld_ & ~step.button);
+  if (sendMouse_) sendMouse_(step.column, step.row, buttonsHeld_);
 }
 
 pc::Ticks UnattendedEscape::service(pc::Ticks now) {

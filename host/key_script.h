@@ -8,17 +8,24 @@
 //                               counted from the last output and from the previous step
 //   action  = key { "+" key }   keys held together: modifiers go down first, up last
 //           | '"' text '"'      the characters typed one after another (\" and \\ inside)
+//           | mouse COLUMN ROW [ button ]
+//   mouse   = "Move"            the mouse goes to the screen cell (1-based, as programs count)
+//           | "Press" | "Release"  it goes there, then the button goes down or up
+//           | "Click"           a press there, and the release 50 ms later (a step of its own)
+//   button  = "Left" (the default) | "Right" | "Middle"
 //
 // A step without `when` follows the previous one at once. Key names are listed at `keyNamed`.
-// Example: 1.5:Esc,silent2:Esc,F10+LShift
+// Example: 1.5:Esc,silent2:Esc,F10+LShift,+1:Move 42 15,+0.5:Click 64 18
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/keys.h"
+#include "host/mouse_input.h"
 #include "host/session.h"
 #include "pc/machine.h"
 
@@ -29,7 +36,11 @@ struct KeyStep {
   Trigger trigger = Trigger::afterPrevious;
   pc::Ticks time = 0;  // the time, delay or silence the trigger names
   std::vector<Chord> chords;
+  std::optional<MouseStep> mouse;  // a mouse step has no chords
 };
+
+// How long a scripted click holds the button down.
+inline constexpr pc::Ticks kClickLength = pc::milliseconds(50);
 
 struct KeyScript {
   std::vector<KeyStep> steps;
@@ -45,15 +56,20 @@ class KeyScriptPlayer final : public HostService {
  public:
   KeyScriptPlayer(pc::Machine& machine, std::vector<KeyStep> steps, ChordSender send)
       : machine_(machine), steps_(std::move(steps)), send_(std::move(send)) {}
+  // Where mouse steps go; without one (no mouse driver) they do nothing.
+  void setMouseSender(MouseSender send) { sendMouse_ = std::move(send); }
   pc::Ticks service(pc::Ticks now) override;
   bool finished() const { return next_ >= steps_.size(); }
 
  private:
   pc::Ticks dueTime(const KeyStep& step) const;
+  void playMouse(const MouseStep& step);
 
   pc::Machine& machine_;
   std::vector<KeyStep> steps_;
   ChordSender send_;
+  MouseSender sendMouse_;
+  std::uint8_t buttonsHeld_ = 0;
   std::size_t next_ = 0;
   pc::Ticks previousStep_ = 0;
 };

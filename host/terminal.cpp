@@ -17,6 +17,7 @@ struct termios savedMode;
 volatile std::sig_atomic_t haveSavedMode = 0;
 volatile std::sig_atomic_t screenActive = 0;
 volatile std::sig_atomic_t resized = 0;
+volatile std::sig_atomic_t mouseReporting = 0;
 
 void onWindowChange(int) { resized = 1; }
 }  // namespace
@@ -42,6 +43,7 @@ Terminal::Terminal() {
 }
 
 Terminal::~Terminal() {
+  setMouseReporting(false);
   if (screenActive) write(kLeaveScreen);
   screenActive = 0;
   if (raw_) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &savedMode);
@@ -78,9 +80,19 @@ std::string Terminal::readAvailable() {
   return bytes;
 }
 
+void Terminal::setMouseReporting(bool on) {
+  if (!outputIsTerminal_ || on == (mouseReporting != 0)) return;
+  mouseReporting = on ? 1 : 0;
+  write(on ? kMouseOn : kMouseOff);
+}
+
 void Terminal::setScreenActive(bool active) { screenActive = active ? 1 : 0; }
 
 void Terminal::emergencyRestore() {
+  if (mouseReporting) {
+    ssize_t ignored = ::write(STDOUT_FILENO, kMouseOff.data(), kMouseOff.size());
+    (void)ignored;
+  }
   if (screenActive) {
     ssize_t ignored = ::write(STDOUT_FILENO, kLeaveScreen.data(), kLeaveScreen.size());
     (void)ignored;

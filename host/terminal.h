@@ -27,6 +27,13 @@ class Terminal {
   // True once after the terminal window changed its size (the screen view draws everything).
   bool takeResized();
 
+  // xterm's mouse reporting (every motion, with or without a button held, in SGR form) on or
+  // off; only on a terminal. It is off again when the terminal is restored, also in an
+  // emergency.
+  void setMouseReporting(bool on);
+  static constexpr std::string_view kMouseOn = "\x1b[?1003h\x1b[?1006h";
+  static constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1003l";
+
   // The full-screen view is on: an emergency restore must leave it too.
   static void setScreenActive(bool active);
   // Restores the terminal from a signal handler (async-signal-safe).

@@ -30,7 +30,20 @@ pc::Ticks TerminalKeyboard::service(pc::Ticks) {
     press(chord, now);
     if (machine_.switchedOff()) break;
   }
+  for (const auto& event : parser_.takeMouseEvents()) mouse(event);
   return pc::kNever;
+}
+
+void TerminalKeyboard::mouse(const TerminalMouseEvent& event) {
+  using Kind = TerminalMouseEvent::Kind;
+  switch (event.kind) {
+    case Kind::press: mouseButtons_ |= event.buttons; break;
+    // A release that names no button lets go of all of them.
+    case Kind::release: mouseButtons_ = event.buttons ? static_cast<std::uint8_t>(mouseButtons_ & ~event.buttons) : 0; break;
+    // Motion with no button held: any press whose release went elsewhere is over.
+    case Kind::motion: if (!event.buttons) mouseButtons_ = 0; break;
+  }
+  if (sendMouse_) sendMouse_(event.column, event.row, mouseButtons_);
 }
 
 }  // namespace host

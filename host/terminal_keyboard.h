@@ -1,5 +1,6 @@
-// Keys typed in the host terminal, typed into the machine's keyboard. Ctrl-C reaches the
-// program as Ctrl-C; a second Ctrl-C within a second switches the machine off (exit code 130).
+// Keys typed in the host terminal, typed into the machine's keyboard, and the terminal's mouse
+// reports, handed to the mouse driver. Ctrl-C reaches the program as Ctrl-C; a second Ctrl-C
+// within a second switches the machine off (exit code 130).
 #pragma once
 
 #include <chrono>
@@ -22,9 +23,13 @@ class TerminalKeyboard final : public HostService {
 
   TerminalKeyboard(pc::Machine& machine, Terminal& terminal, ChordSender send)
       : machine_(machine), terminal_(terminal), send_(std::move(send)) {}
+  // Where the terminal's mouse reports go (the machine's mouse driver).
+  void setMouseSender(MouseSender send) { sendMouse_ = std::move(send); }
   pc::Ticks service(pc::Ticks now) override;
   // Handles one key; public so that the Ctrl-C rule can be tested without a terminal.
   void press(const Chord& chord, std::chrono::steady_clock::time_point when);
+  // Handles one mouse report: the buttons held follow its presses and releases.
+  void mouse(const TerminalMouseEvent& event);
 
  private:
   pc::Machine& machine_;
@@ -34,6 +39,8 @@ class TerminalKeyboard final : public HostService {
   std::chrono::steady_clock::time_point lastByte_{};
   std::chrono::steady_clock::time_point lastCtrlC_{};
   bool ctrlCSeen_ = false;
+  MouseSender sendMouse_;
+  std::uint8_t mouseButtons_ = 0;
 };
 
 }  // namespace host

@@ -111,10 +111,12 @@ std::size_t TerminalKeyParser::parseOne(std::vector<Chord>& out, bool final) {
       if (key.scanCode) out.push_back(withModifiers(key, modifier));
     } else if (finalByte == 'Z') {
       out.push_back(Chord{{keys::kLeftShift}, keys::kTab});
-    } else if (Key key = navigationKey(finalByte); key.scanCode && parameters.find('<') == std::string::npos) {
+    } else if (parameters.starts_with('<')) {
+      if (finalByte == 'M' || finalByte == 'm') parseMouse(std::string_view(parameters).substr(1), finalByte);
+    } else if (Key key = navigationKey(finalByte); key.scanCode) {
       out.push_back(withModifiers(key, modifier));
     }
-    // Anything else (mouse reports, replies to queries) is no key.
+    // Anything else (replies to queries) is no key.
     return end + 1;
   }
   // ESC followed by a character: that character with Alt, as terminals send Meta.
@@ -127,6 +129,43 @@ std::size_t TerminalKeyParser::parseOne(std::vector<Chord>& out, bool final) {
     out.push_back(*chord);
   }
   return 2;
+}
+
+// SGR mouse report: button code ; column ; row, each from 1, 'M' for a press or motion and 'm'
+// for a release. The button code's low two bits are the button (0 left, 1 middle, 2 right,
+// 3 none), 32 marks motion, 64 the wheel; 4, 8 and 16 are Shift, Alt and Ctrl.
+void TerminalKeyParser::parseMouse(std::string_view parameters, char final) {
+  constexpr int kMotion = 32;
+  constexpr int kWheelOrMore = 64 | 128;
+  int numbers[3] = {0, 0, 0};
+  int count = 0;
+  bool digits = false;
+  for (char c : parameters) {
+    if (c == ';') {
+      if (!digits || ++count == 3) return;
+      digits = false;
+    } else if (c >= '0' && c <= '9') {
+      if (numbers[count] > 9999) return;
+      numbers[count] = numbers[count] * 10 + (c - '0');
+      digits = true;
+    } else {
+      return;
+    }
+  }
+  if (!digits || count != 2 || numbers[1] < 1 || numbers[2] < 1) return;
+  int code = numbers[0];
+  if (code & kWheelOrMore) return;  // the wheel and extra buttons have no place on this mouse
+  static constexpr std::uint8_t kButtonOf[4] = {mouseButton::kLeft, mouseButton::kMiddle, mouseButton::kRight, 0};
+  std::uint8_t button = kButtonOf[code & 3];
+  TerminalMouseEvent event;
+  event.column = numbers[1] - 1;
+  event.row = numbers[2] - 1;
+  event.buttons = button;
+  if (code & kMotion) event.kind = TerminalMouseEvent::Kind::motion;
+  else if (final == 'm') event.kind = TerminalMouseEvent::Kind::release;
+  else if (button) event.kind = TerminalMouseEvent::Kind::press;
+  else return;
+  mouse_.push_back(event);
 }
 
 std::vector<Chord> TerminalKeyParser::feed(std::string_view bytes) {

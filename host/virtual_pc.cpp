@@ -48,6 +48,15 @@ std::unique_ptr<VirtualPc> VirtualPc::boot(PcSetup setup, std::string& error) {
   if (!script.steps.empty()) services.session.add(services.script.emplace(machine, std::move(script.steps), type));
   else if (!services.keyboard) services.session.add(services.unattended.emplace(machine, type));
   services.session.add(services.keys);
+  if (auto* mouse = machine.find<pc::MouseDriver>()) {
+    MouseSender toDriver = [mouse](int column, int row, std::uint8_t buttons) { mouse->report(column, row, buttons); };
+    if (services.script) services.script->setMouseSender(toDriver);
+    if (services.keyboard) {
+      // The terminal reports the mouse only while a program has reset the driver.
+      services.keyboard->setMouseSender(toDriver);
+      mouse->setClaimListener([terminal = pc->terminal_.get()](bool claimed) { terminal->setMouseReporting(claimed); });
+    }
+  }
   if (settings.timeoutSeconds)
     services.session.add(services.timeout.emplace(machine, static_cast<pc::Ticks>(*settings.timeoutSeconds * static_cast<double>(pc::kTicksPerSecond))));
   if (settings.clock == pc::ClockMode::realtime && !pc->audio_->pacesMachine()) services.session.add(services.pacer.emplace());

@@ -55,6 +55,34 @@ TEST(KeyScriptTest, ChordsSendModifiersAroundTheKey) {
   EXPECT_EQ(scanCodesOf(parseKeyScript("LShift").steps[0].chords[0]), (std::vector<std::uint8_t>{0x2A, 0xAA}));
 }
 
+TEST(KeyScriptTest, MouseStepsGoToCellsCountedFromOne) {
+  KeyScript script = parseKeyScript("1:Move 42 15, +0.5:Click 64 18, press 1 1 Right, Release 80 25 right, Esc");
+  ASSERT_EQ(script.error, "");
+  using Action = MouseStep::Action;
+  struct Expected {
+    Trigger trigger;
+    pc::Ticks time;
+    MouseStep mouse;
+  } expected[] = {
+      {Trigger::atTime, pc::seconds(1), {Action::move, 41, 14, mouseButton::kLeft}},
+      {Trigger::delay, pc::milliseconds(500), {Action::press, 63, 17, mouseButton::kLeft}},
+      {Trigger::delay, kClickLength, {Action::release, 63, 17, mouseButton::kLeft}},
+      {Trigger::afterPrevious, 0, {Action::press, 0, 0, mouseButton::kRight}},
+      {Trigger::afterPrevious, 0, {Action::release, 79, 24, mouseButton::kRight}},
+  };
+  ASSERT_EQ(script.steps.size(), 6u);
+  for (std::size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(script.steps[i].trigger, expected[i].trigger);
+    EXPECT_EQ(script.steps[i].time, expected[i].time);
+    EXPECT_EQ(script.steps[i].mouse, expected[i].mouse);
+    EXPECT_TRUE(script.steps[i].chords.empty());
+  }
+  EXPECT_FALSE(script.steps[5].mouse);
+  // "M" alone is still the key.
+  EXPECT_EQ(parseKeyScript("M").steps[0].chords.size(), 1u);
+}
+
 TEST(KeyScriptTest, MistakesAreReported) {
   struct Case {
     const char* script;
@@ -67,6 +95,10 @@ TEST(KeyScriptTest, MistakesAreReported) {
       {"Esc,,Esc", "a step without keys in ''"},
       {"a+b", "a chord holds one key besides Shift, Ctrl and Alt in 'a+b'"},
       {"\"abc", "a text must be one quoted string in '\"abc'"},
+      {"Move 0 5", "a mouse step is Move COLUMN ROW [Left|Right|Middle], from 1 in 'Move 0 5'"},
+      {"click 3", "a mouse step is click COLUMN ROW [Left|Right|Middle], from 1 in 'click 3'"},
+      {"Press 3 4 Thumb", "unknown mouse button 'Thumb' in 'Press 3 4 Thumb'"},
+      {"Move 3 4 Right", "Move takes no button in 'Move 3 4 Right'"},
   };
   for (const auto& c : cases) EXPECT_EQ(parseKeyScript(c.script).error, c.error) << c.script;
   EXPECT_EQ(parseKeyScript("   ").steps.size(), 0u);

@@ -64,5 +64,26 @@ TEST(TerminalKeysTest, UnknownInputIsDroppedWithoutLosingWhatFollows) {
   EXPECT_EQ(keys[1], chord({keys::kAlt}, Key{0x1E}));
 }
 
+TEST(TerminalKeysTest, SgrMouseReportsBecomeMouseEventsAndNoKeys) {
+  using Kind = TerminalMouseEvent::Kind;
+  TerminalKeyParser parser;
+  // Press left, drag, release; motion without a button; a right press in two pieces; the
+  // wheel and a broken report are dropped; a key after them still arrives.
+  std::vector<Chord> keys = parser.feed("\x1b[<0;64;18M\x1b[<32;65;18M\x1b[<0;65;18m\x1b[<35;43;16M\x1b[<2;1");
+  EXPECT_TRUE(keys.empty());
+  keys = parser.feed(";1M\x1b[<64;5;5M\x1b[<0;1M\x1b[<1;0;3Mq");
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0], chord({}, Key{0x10}));
+  std::vector<TerminalMouseEvent> expected = {
+      {Kind::press, 63, 17, mouseButton::kLeft},
+      {Kind::motion, 64, 17, mouseButton::kLeft},
+      {Kind::release, 64, 17, mouseButton::kLeft},
+      {Kind::motion, 42, 15, 0},
+      {Kind::press, 0, 0, mouseButton::kRight},
+  };
+  EXPECT_EQ(parser.takeMouseEvents(), expected);
+  EXPECT_TRUE(parser.takeMouseEvents().empty());
+}
+
 }  // namespace
 }  // namespace host
