@@ -55,7 +55,6 @@ struct ChannelState {
   bool offsetThisRow = false;
   bool struckThisRow = false;
   std::uint32_t rowOffset = 0;
-
 };
 
 class Sequencer {
