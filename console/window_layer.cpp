@@ -101,6 +101,22 @@ void WindowLayer::putCell(int column, int row, int perRow, std::uint8_t characte
   machine_.memory().write8(address + 1, attribute);
 }
 
+void WindowLayer::putRun(int column, int row, int perRow, std::string_view text, std::uint8_t attribute) {
+  // Cells left of column 1 are dropped; the run ends where the screen's memory ends.
+  std::size_t skip = column < 1 ? static_cast<std::size_t>(1 - column) : 0;
+  if (skip >= text.size()) return;
+  std::uint32_t address = 0;
+  if (!cellAddress(column + static_cast<int>(skip), row, perRow, address)) return;
+  const std::uint32_t screenEnd = (std::uint32_t{geometry_.segment} << 4) +
+                                  static_cast<std::uint32_t>(geometry_.rows * std::max(geometry_.charactersPerRow, kAbsoluteRowWidth) * 2);
+  const std::size_t count = std::min<std::size_t>(text.size() - skip, (screenEnd - address) / 2);
+  std::uint8_t* cells = machine_.memory().data(address);
+  for (std::size_t i = 0; i < count; ++i) {
+    cells[2 * i] = static_cast<std::uint8_t>(text[skip + i]);
+    cells[2 * i + 1] = attribute;
+  }
+}
+
 void WindowLayer::putAttribute(int column, int row, int perRow, std::uint8_t attribute) {
   std::uint32_t address = 0;
   if (cellAddress(column, row, perRow, address)) machine_.memory().write8(address + 1, attribute);
@@ -263,15 +279,12 @@ void WindowLayer::openClearedWindow(int x1, int y1, int x2OrWidth, int y2OrHeigh
 void WindowLayer::writeAt(int column, int row, std::string_view text, std::uint8_t attribute) {
   attribute = colour(attribute);
   if (geometry_.monochrome()) attribute = (attribute & 0x08) ? attribute & 0xF0 : attribute | 0x0F;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    putCell(column + static_cast<int>(i), row, kAbsoluteRowWidth, static_cast<std::uint8_t>(text[i]), attribute);
+  putRun(column, row, kAbsoluteRowWidth, text, attribute);
 }
 
 void WindowLayer::writeAtWithTextAttribute(int column, int row, std::string_view text) {
   const pc::Console* con = console();
-  const std::uint8_t attribute = con ? con->textAttribute() : textColour_;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    putCell(column + static_cast<int>(i), row, kAbsoluteRowWidth, static_cast<std::uint8_t>(text[i]), attribute);
+  putRun(column, row, kAbsoluteRowWidth, text, con ? con->textAttribute() : textColour_);
 }
 
 void WindowLayer::writeInWindow(int column, int row, std::string_view text, std::uint8_t attribute) {
@@ -281,9 +294,7 @@ void WindowLayer::writeInWindow(int column, int row, std::string_view text, std:
   const int y = window.top + row - 1;
   const int room = std::max(0, window.right - x + 1);
   text = text.substr(0, std::min<std::size_t>(text.size(), static_cast<std::size_t>(room)));
-  attribute = colour(attribute);
-  for (std::size_t i = 0; i < text.size(); ++i)
-    putCell(x + static_cast<int>(i), y, geometry_.charactersPerRow, static_cast<std::uint8_t>(text[i]), attribute);
+  putRun(x, y, geometry_.charactersPerRow, text, colour(attribute));
 }
 
 void WindowLayer::fillInWindow(int column, int row, int count, std::uint8_t character, std::uint8_t attribute) {

@@ -103,6 +103,8 @@ class WindowLayer {
   // characters; false when the cell lies outside the screen's memory.
   bool cellAddress(int column, int row, int perRow, std::uint32_t& address) const;
   void putCell(int column, int row, int perRow, std::uint8_t character, std::uint8_t attribute);
+  // Consecutive cells from (column, row), clipped to the screen's memory.
+  void putRun(int column, int row, int perRow, std::string_view text, std::uint8_t attribute);
   void putAttribute(int column, int row, int perRow, std::uint8_t attribute);
   void drawFrame(const WindowRecord& w, const FrameSet& frame, int titlePlacement);
   void drawDecoration(const WindowRecord& w, int style);

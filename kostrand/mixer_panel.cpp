@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <string>
+#include <string_view>
 
 #include "console/frame_sets.h"
 #include "console/number_text.h"
@@ -47,8 +48,9 @@ constexpr int kUpperBarLastRow = 14;
 constexpr int kLowerBarFirstRow = 16;
 constexpr int kLowerBarLastRow = 18;
 
-constexpr std::uint8_t kFullBlock = 0xDB;
-constexpr std::uint8_t kSwitchMark = 0xFE;
+constexpr std::string_view kFilledCell = "\xDB";  // full block
+constexpr std::string_view kSwitchOn = "\xFE";    // small square
+constexpr std::string_view kEmptyCell = " ";
 
 // Key codes: scan code x 256 + character.
 constexpr std::uint16_t kEsc = 0x011B;
@@ -118,8 +120,8 @@ void MixerPanel::drawChannels() {
     windows_.writeAt(x + 3, kValueRow, console::zeroPadded(right, 2), kScaleText);
     const auto barColour = static_cast<std::uint8_t>(kFirstBarColour + channel);
     for (int i = 0; i < kBarCells; ++i) {
-      windows_.writeAt(x, kBarBottomRow - i, std::string(1, static_cast<char>(i < (left >> 1) ? kFullBlock : ' ')), barColour);
-      windows_.writeAt(x + 3, kBarBottomRow - i, std::string(1, static_cast<char>(i < (right >> 1) ? kFullBlock : ' ')), barColour);
+      windows_.writeAt(x, kBarBottomRow - i, i < (left >> 1) ? kFilledCell : kEmptyCell, barColour);
+      windows_.writeAt(x + 3, kBarBottomRow - i, i < (right >> 1) ? kFilledCell : kEmptyCell, barColour);
     }
   }
 }
@@ -129,7 +131,7 @@ MixerPanel::Switches MixerPanel::drawSwitches() {
   s.inputFilter = mixer_.get(mixerchip::kInputFilter);
   s.outputFilter = mixer_.get(mixerchip::kOutputFilter);
   s.stereo = mixer_.get(mixerchip::kStereoSwitch);
-  auto mark = [](std::uint16_t on) { return std::string(1, static_cast<char>(on ? kSwitchMark : ' ')); };
+  auto mark = [](std::uint16_t on) { return on ? kSwitchOn : kEmptyCell; };
   windows_.writeAt(kSwitchColumn, kInputFilterRow, mark(s.inputFilter), kStatusText);
   windows_.writeAt(kSwitchColumn, kOutputFilterRow, mark(s.outputFilter), kStatusText);
   windows_.writeAt(kSwitchColumn, kStereoRow, mark(s.stereo), kStatusText);
