@@ -5,6 +5,7 @@
 
 #include "pc/bios_calls.h"
 #include "pc/machine.h"
+#include "pc/mouse_calls.h"
 
 namespace console {
 
@@ -15,8 +16,6 @@ constexpr int kAbsoluteRowWidth = 80;
 constexpr std::uint8_t kUpperHalfBlock = 0xDF;
 constexpr std::uint8_t kLowerHalfBlock = 0xDC;
 constexpr char kHotKeyMark = '~';
-constexpr std::uint8_t kIret = 0xCF;
-constexpr std::uint8_t kMouseVector = 0x33;
 
 // Frame set indexes.
 enum : std::size_t { kTopLeft, kTop, kTopRight, kLeft, kRight, kBottomLeft, kBottom, kBottomRight };
@@ -45,10 +44,6 @@ int decorationOfStyle(int style) {
 }
 
 }  // namespace
-
-bool mouseDriverPresent(pc::Machine& machine) {
-  return machine.memory().read8(machine.vector(kMouseVector).linear()) != kIret;
-}
 
 WindowLayer::WindowLayer(pc::Machine& machine) : machine_(machine) { initialise(); }
 
@@ -224,7 +219,7 @@ void WindowLayer::drawFrame(const WindowRecord& w, const FrameSet& frame, int ti
 
 void WindowLayer::drawDecoration(const WindowRecord& w, int style) {
   const int kind = decorationOfStyle(style);
-  if (kind == 0 || !mouseDriverPresent(machine_)) return;
+  if (kind == 0 || !pc::mouse::driverPresent(machine_)) return;
   const int perRow = geometry_.charactersPerRow;
   const int width = w.right - w.left + 1;
   const int height = w.bottom - w.top + 1;

@@ -122,7 +122,4 @@ class WindowLayer {
   std::vector<WindowRecord> stack_;
 };
 
-// True when the first byte of the int 33h handler is not a bare iret (0xCF).
-bool mouseDriverPresent(pc::Machine& machine);
-
 }  // namespace console

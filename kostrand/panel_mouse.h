@@ -21,10 +21,7 @@ class PanelMouse {
   bool present() const { return present_ && enabled_; }
   void show();
   void hide();
-  // Text cell under the pointer, counted from 1: (pixels SHR 3) + 1.
-  int column();
-  int row();
-  // Reads column and row with one call.
+  // The text cell under the pointer, counted from 1: (pixels SHR 3) + 1.
   void position(int& column, int& row);
   void putPointer(std::uint16_t pixelX, std::uint16_t pixelY);
   // True when the button was released since the last call (each release is reported once).

@@ -214,7 +214,10 @@ void MouseDriver::onService(Registers& regs) {
       claim();
       return;
     case 0x01:
+      // A program that shows the pointer without resetting the driver first (it found the
+      // driver by its vector) wants the mouse all the same.
       show();
+      claim();
       return;
     case 0x02:
       hide();

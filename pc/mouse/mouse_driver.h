@@ -46,8 +46,8 @@ class MouseDriver final : public Component {
   // --- Host side. The mouse is over the 0-based screen cell with `buttons` (kLeft, kRight,
   // kMiddle) held down.
   void report(int column, int row, std::uint8_t buttons);
-  // Told true when a program resets the driver (it wants the mouse) and false when that
-  // program has ended.
+  // Told true when a program resets the driver or shows the pointer (it wants the mouse) and
+  // false when that program has ended.
   void setClaimListener(std::function<void(bool)> listener);
   bool claimed() const { return claimed_; }
   // The running program has ended: its pointer is taken off the screen, its event handler

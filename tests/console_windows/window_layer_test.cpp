@@ -15,8 +15,9 @@
 namespace console {
 namespace {
 
-pc::Settings settingsFor(pc::VideoAdapter adapter) {
+pc::Settings settingsFor(pc::VideoAdapter adapter, bool mouse = false) {
   pc::Settings s;
+  s.mouse = mouse;
   s.clock = pc::ClockMode::fast;
   s.sound = "none";
   s.video = adapter;
@@ -25,7 +26,7 @@ pc::Settings settingsFor(pc::VideoAdapter adapter) {
 
 class Screen {
  public:
-  explicit Screen(pc::VideoAdapter adapter = pc::VideoAdapter::vga) : machine(settingsFor(adapter)) {
+  explicit Screen(pc::VideoAdapter adapter = pc::VideoAdapter::vga, bool mouse = false) : machine(settingsFor(adapter, mouse)) {
     pc::installStandardPc(machine);
     con = machine.find<pc::Console>();
     base = adapter == pc::VideoAdapter::mda ? 0xB0000 : 0xB8000;
@@ -165,6 +166,36 @@ TEST(WindowLayer, StylesTurnWidthAndHeightIntoTheCorner) {
     EXPECT_EQ(s.character(c.right, c.bottom), 0xD9) << c.style;
     EXPECT_EQ(s.con->textWindow().right, c.right - 1) << c.style;
     EXPECT_EQ(s.con->textWindow().bottom, c.bottom - 1) << c.style;
+  }
+}
+
+// Styles 1, 2, 5 and 6 draw scroll bars and a close box into the frame, only with a mouse.
+TEST(WindowLayer, DecorationsOnlyWithAMouseDriver) {
+  struct Case {
+    int style;
+    bool mouse;
+    bool horizontalBar;
+    bool verticalBar;
+  };
+  for (Case c : {Case{1, true, true, true}, Case{6, true, true, true}, Case{2, true, false, true}, Case{5, true, false, true},
+                 Case{3, true, false, false}, Case{7, true, false, false}, Case{1, false, false, false}}) {
+    Screen s(pc::VideoAdapter::vga, c.mouse);
+    WindowLayer layer(s.machine);
+    layer.setWindowColours(0x1F, 0x1E, 0x17, 0x07);
+    // Styles 1, 2 and 7 take a width and height: 20 and 8 give the rectangle (10, 5)-(33, 14).
+    const bool sized = c.style == 1 || c.style == 2 || c.style == 7;
+    layer.openWindow(10, 5, sized ? 20 : 33, sized ? 8 : 14, "", kSingleLineFrame, 2, c.style, false);
+    const bool box = c.horizontalBar || c.verticalBar;
+    EXPECT_EQ(s.text(11, 5, 3), box ? "[\xFE]" : "\xC4\xC4\xC4") << c.style << c.mouse;
+    EXPECT_EQ(s.character(11, 14), c.horizontalBar ? 0x11 : 0xC4) << c.style << c.mouse;
+    EXPECT_EQ(s.character(20, 14), c.horizontalBar ? 0xB1 : 0xC4) << c.style << c.mouse;
+    EXPECT_EQ(s.character(32, 14), c.horizontalBar ? 0x10 : 0xC4) << c.style << c.mouse;
+    EXPECT_EQ(s.character(33, 6), c.verticalBar ? 0x1E : 0xB3) << c.style << c.mouse;
+    EXPECT_EQ(s.character(33, 9), c.verticalBar ? 0xB1 : 0xB3) << c.style << c.mouse;
+    EXPECT_EQ(s.character(33, 13), c.verticalBar ? 0x1F : 0xB3) << c.style << c.mouse;
+    if (box) {
+      EXPECT_EQ(s.attribute(12, 5), 0x1E);
+    }
   }
 }
 

@@ -187,6 +187,15 @@ TEST_F(MouseTest, RangesHoldThePointer) {
   EXPECT_EQ(mouse::position(machine).x, 632);
 }
 
+TEST_F(MouseTest, ShowingThePointerWithoutAResetClaimsTheMouseToo) {
+  std::vector<bool> told;
+  driver->setClaimListener([&told](bool claimed) { told.push_back(claimed); });
+  mouse::showPointer(machine);
+  EXPECT_TRUE(driver->claimed());
+  driver->programEnded();
+  EXPECT_EQ(told, (std::vector<bool>{true, false}));
+}
+
 TEST_F(MouseTest, ResetClaimsTheMouseUntilTheProgramEnds) {
   std::vector<bool> told;
   driver->setClaimListener([&told](bool claimed) { told.push_back(claimed); });
