@@ -212,3 +212,33 @@ TEST(Kostrand, SessionShellRunsKostrandThenBrellix) {
 
 }  // namespace
 }  // namespace kostrand::test
+
+namespace kostrand::test {
+namespace {
+
+// Mouse steps of the key script reach the panel through the driver: hover, a switch, a bar,
+// and the OK button that ends it.
+TEST(Kostrand, MouseStepsDriveThePanel) {
+  TempFolder folder;
+  auto pc = boot(Options{pc::SoundCardKind::soundBlasterPro, 0x220, true,
+                         "0.1:Move 42 15,0.2:Click 63 12,0.4:Click 40 13,0.6:Click 19 17,0.8:Click 67 18"},
+                 folder);
+  for (double t : {0.15, 0.5, 0.7}) pc->screenSnapshots().takeAt(static_cast<pc::Ticks>(t * pc::kTicksPerSecond));
+  EXPECT_EQ(pc->run("KOSTRAND", {}), 0);
+  EXPECT_LT(pc->machine().now(), pc::seconds(2));  // the OK button ended it
+  const auto& shots = pc->screenSnapshots().taken();
+  ASSERT_EQ(shots.size(), 3u);
+  EXPECT_EQ(shots[0].attributes[9][39], 78);  // CD selected by hovering
+  EXPECT_EQ(shots[0].attributes[9][15], 127);
+  EXPECT_EQ(row(shots[1], 12).substr(61, 3), "[ ]");  // input filter clicked off
+  EXPECT_EQ(row(shots[1], 20).substr(38, 6), "02  02");  // CD raised (both halves, whatever the mode)
+  EXPECT_EQ(row(shots[1], 22).substr(8, 6), "left  ");
+  EXPECT_EQ(row(shots[2], 22).substr(8, 6), "right ");  // Mast's right bar clicked low
+  EXPECT_EQ(row(shots[2], 20).substr(14, 6), "14  12");
+  auto* chip = pc->machine().find<pc::SoundBlasterMixer>();
+  EXPECT_EQ(chip->reg(pc::SoundBlasterMixer::kCd), 0x33);
+  EXPECT_EQ(chip->reg(pc::SoundBlasterMixer::kMaster), 0xFD);
+}
+
+}  // namespace
+}  // namespace kostrand::test
