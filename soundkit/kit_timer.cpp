@@ -6,7 +6,10 @@ namespace soundkit {
 KitTimer::KitTimer(pc::Machine& machine) : machine_(machine) {
   entry_ = machine_.registerHandler([&machine, link = link_](pc::Registers& registers) {
     pc::Registers chained = registers;
-    machine.callFar(link->previous, chained);
+    // The handler before (the BIOS's at the bottom) ends the interrupt; with none there the
+    // kit does it itself.
+    if (machine.isNativeHandler(link->previous)) machine.callFar(link->previous, chained);
+    else machine.out8(kPicCommandPort, kEndOfInterrupt);
     if (!link->active) return;
     ++link->interrupts;
     if (link->work) link->work();

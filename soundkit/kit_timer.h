@@ -18,6 +18,8 @@ class KitTimer {
   static constexpr std::uint16_t kChannel0Port = 0x40;
   static constexpr std::uint8_t kChannel0SquareWave = 0x36;  // channel 0, low then high byte, mode 3
   static constexpr std::uint16_t kBiosDivisor = 0;           // 65536 counts: 18.2 Hz
+  static constexpr std::uint16_t kPicCommandPort = 0x20;
+  static constexpr std::uint8_t kEndOfInterrupt = 0x20;
 
   explicit KitTimer(pc::Machine& machine);
   ~KitTimer();
