@@ -2,6 +2,7 @@
 #include "pc/bios/bios_keyboard.h"
 
 #include "pc/bios/key_translation.h"
+#include "pc/call_costs.h"
 #include "pc/devices/us_layout.h"
 
 namespace pc {
@@ -112,6 +113,7 @@ void BiosKeyboard::idleWithInterrupts() {
 }
 
 void BiosKeyboard::onService(Registers& regs) {
+  machine_.advanceBy(cost::kKeyboardCall);
   AddressSpace& memory = machine_.memory();
   switch (regs.ah()) {
     case 0x00:

@@ -1,6 +1,11 @@
 // int 10h: mode, cursor, page, scrolling, characters, teletype and the adapter queries.
 #include "pc/bios/bios_video.h"
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "pc/call_costs.h"
+
 namespace pc {
 
 namespace {
@@ -12,6 +17,18 @@ constexpr std::uint8_t kVgaColour = 0x08;
 // Where the 8x16 and 8x14 fonts would lie in the video BIOS (int 10h AX=1130h).
 constexpr FarPtr kFontTable{0xC000, 0x5000};
 
+// The cells a call writes or moves, which its time grows with.
+Ticks cellsTouched(const Registers& regs) {
+  switch (regs.ah()) {
+    case 0x00: return TextVideo::kColumns * TextVideo::kRows;
+    case 0x06:
+    case 0x07: return Ticks{(std::abs(regs.dl() - regs.cl()) + 1) * (std::abs(regs.dh() - regs.ch()) + 1)};
+    case 0x09:
+    case 0x0A: return std::min<Ticks>(regs.cx, TextVideo::kColumns * TextVideo::kRows);
+    default: return 0;
+  }
+}
+
 bool egaOrBetter(VideoAdapter adapter) { return adapter == VideoAdapter::ega || adapter == VideoAdapter::vga; }
 }  // namespace
 
@@ -19,6 +36,7 @@ BiosVideo::BiosVideo(Machine& machine, TextVideo& video)
     : machine_(machine), video_(video), int10_(machine, kVideoVector, [this](Registers& regs) { onService(regs); }) {}
 
 void BiosVideo::onService(Registers& regs) {
+  machine_.advanceBy(cost::kVideoCall + cost::kVideoPerCell * cellsTouched(regs));
   std::uint8_t page = regs.bh();
   switch (regs.ah()) {
     case 0x00:
