@@ -6,6 +6,7 @@
 #include "host/audio/audio_connection.h"
 #include "host/host_services.h"
 #include "host/key_queue.h"
+#include "host/mixer_state.h"
 #include "host/session.h"
 #include "host/terminal.h"
 #include "host/terminal_keyboard.h"
@@ -70,6 +71,9 @@ VirtualPc::VirtualPc(PcSetup setup) : setup_(std::move(setup)) {
   machine_ = std::make_unique<pc::Machine>(setup_.settings);
   pc::Machine& machine = *machine_;
   pc::installStandardPc(machine);
+  // The mixer chip comes up as it was left at the end of the last run.
+  if (auto* mixer = machine.find<pc::SoundBlasterMixer>(); mixer && !setup_.settings.mixerState.empty())
+    mixerState_ = std::make_unique<MixerState>(*mixer, setup_.settings.mixerState);
   dos_ = &pc::installDos(machine, setup_.dos);
   if (setup_.programs) setup_.programs(pc::programRegistry(machine));
   machine.environment() = setup_.environment;
@@ -97,6 +101,7 @@ VirtualPc::VirtualPc(PcSetup setup) : setup_(std::move(setup)) {
 
 VirtualPc::~VirtualPc() {
   services_.reset();
+  if (mixerState_) mixerState_->save();
   if (ports_) machine_->ports().attachRecorder(nullptr);
 }
 

@@ -33,6 +33,7 @@ namespace host {
 using ProgramRegistration = std::function<void(pc::ProgramRegistry&)>;
 
 class AudioConnection;
+class MixerState;
 class Terminal;
 class TerminalScreen;
 class TextCapture;
@@ -96,6 +97,7 @@ class VirtualPc {
   TerminalScreen* screen_ = nullptr;
   pc::ScreenSnapshots* snapshots_ = nullptr;
   std::unique_ptr<pc::PortRecorder> ports_;
+  std::unique_ptr<MixerState> mixerState_;
   std::unique_ptr<AudioConnection> audio_;
   std::unique_ptr<Services> services_;
   int keysTyped_ = 0;

@@ -20,6 +20,16 @@ std::optional<long> number(const std::string& text) {
 
 bool same(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
+// The user's state directory as the XDG rules name it (a relative XDG_STATE_HOME is ignored);
+// without one, the mixer keeps nothing.
+std::string defaultMixerState(const std::map<std::string, std::string>& env) {
+  auto xdg = env.find("XDG_STATE_HOME");
+  if (xdg != env.end() && xdg->second.starts_with('/')) return xdg->second + "/pcsim/mixer";
+  auto home = env.find("HOME");
+  if (home != env.end() && home->second.starts_with('/')) return home->second + "/.local/state/pcsim/mixer";
+  return {};
+}
+
 }  // namespace
 
 std::map<std::string, std::string> processEnvironment() {
@@ -44,7 +54,9 @@ const char* settingsHelp() {
          "PCSIM_SOUND=auto|none|wav:FILE      where sound goes (auto: the sound device if one opens)\n"
          "PCSIM_CLOCK=realtime|fast           pace virtual time by the host, or run unpaced\n"
          "PCSIM_KEYS=SCRIPT                   keys to type, e.g. 1.5:Esc,silent2:Esc,F10+LShift\n"
-         "PCSIM_TIMEOUT=SECONDS               switch the machine off after this much virtual time (exit 124)\n";
+         "PCSIM_TIMEOUT=SECONDS               switch the machine off after this much virtual time (exit 124)\n"
+         "PCSIM_MIXER_STATE=FILE|none         where the mixer chip's settings are kept between runs\n"
+         "                                    (default $XDG_STATE_HOME/pcsim/mixer, else ~/.local/state/pcsim/mixer)\n";
 }
 
 Settings Settings::fromProcessEnvironment() { return fromEnvironment(processEnvironment()); }
@@ -96,6 +108,8 @@ Settings Settings::fromEnvironment(const std::map<std::string, std::string>& env
     else if (same(*v, "realtime")) s.clock = ClockMode::realtime;
   }
   if (auto v = get("PCSIM_KEYS")) s.keyScript = *v;
+  s.mixerState = defaultMixerState(env);
+  if (auto v = get("PCSIM_MIXER_STATE")) s.mixerState = same(*v, "none") ? std::string() : *v;
   if (auto v = get("PCSIM_TIMEOUT")) {
     char* end = nullptr;
     double seconds = std::strtod(v->c_str(), &end);

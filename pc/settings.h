@@ -27,6 +27,10 @@ struct Settings {
   ClockMode clock = ClockMode::realtime;
   std::string keyScript;                        // see the README
   std::optional<double> timeoutSeconds;         // virtual seconds after which the machine switches off
+  // The file the mixer chip's registers are kept in between runs; empty: none. Read from the
+  // environment it defaults to $XDG_STATE_HOME/pcsim/mixer (else ~/.local/state/pcsim/mixer);
+  // a machine set up in code keeps none unless it names one.
+  std::string mixerState;
 
   // Reads PCSIM_* variables from `environment`; unknown values keep the defaults.
   static Settings fromEnvironment(const std::map<std::string, std::string>& environment);

@@ -63,6 +63,7 @@ struct SongOptions {
   pc::SoundCardKind card = pc::SoundCardKind::soundBlasterPro;
   bool recordPorts = false;
   double timeoutSeconds = 120;
+  std::string mixerState;  // the mixer chip's state file; none by default
 };
 
 inline SongResult playSong(const std::filesystem::path& module, const SongOptions& options) {
@@ -78,6 +79,7 @@ inline SongResult playSong(const std::filesystem::path& module, const SongOption
     setup.settings.sound = "wav:" + wavPath.string();
     setup.settings.soundCard = options.card;
     setup.settings.timeoutSeconds = options.timeoutSeconds;
+    setup.settings.mixerState = options.mixerState;
     setup.programs = [](pc::ProgramRegistry& registry) { registry.add("BRELLIX", [] { return std::make_unique<Brellix>(); }); };
     std::string error;
     auto virtualPc = host::VirtualPc::boot(std::move(setup), error);

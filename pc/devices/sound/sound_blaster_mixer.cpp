@@ -23,6 +23,19 @@ SoundBlasterMixer::SoundBlasterMixer(Machine& machine, SoundTimeline& timeline, 
 
 std::int32_t SoundBlasterMixer::levelGain(std::uint8_t halfRegister) { return kLevelGain[(halfRegister >> 1) & 7]; }
 
+bool SoundBlasterMixer::isKeptRegister(std::uint8_t index) {
+  for (std::uint8_t kept : kKeptRegisters)
+    if (kept == index) return true;
+  return false;
+}
+
+void SoundBlasterMixer::restore(std::uint8_t index, std::uint8_t value) {
+  if (!isKeptRegister(index)) return;
+  timeline_.sync(machine_.now());
+  store(index, value);
+  applyGains();
+}
+
 void SoundBlasterMixer::connect(SoundSourceId source, Input input) {
   connections_.emplace_back(source, input);
   applyGains();

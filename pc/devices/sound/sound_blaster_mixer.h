@@ -39,6 +39,15 @@ class SoundBlasterMixer final : public Component, public PortDevice {
   SoundBlasterMixer(const SoundBlasterMixer&) = delete;
   SoundBlasterMixer& operator=(const SoundBlasterMixer&) = delete;
 
+  // The registers the card keeps until it is switched off (levels, switches, recording source
+  // and FM routing): what the machine carries over from one run to the next.
+  static constexpr std::array<std::uint8_t, 9> kKeptRegisters{kVoice, kFmControl, kMicrophone, kInputControl, kOutputControl,
+                                                             kMaster, kFm, kCd, kLine};
+  static bool isKeptRegister(std::uint8_t index);
+  // Sets a kept register as a card left that way holds it (the read-back rule applies);
+  // other registers are left alone.
+  void restore(std::uint8_t index, std::uint8_t value);
+
   // Puts a timeline source under the master level and the level of `input`.
   void connect(SoundSourceId source, Input input);
 
