@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   brellix::HeaderBuffer header{};
   std::copy_n(file.begin(), std::min(file.size(), header.size()), header.begin());
   brellix::MemoryStream stream(file);
-  read(module, stream, header);
+  module.loadState = read(module, stream, header).code();
   check(module);
   (void)brellix::dumpModule(module, brellix::TrackDetail::cells);
   return 0;

@@ -39,6 +39,6 @@ enum class LoadState : std::uint8_t {
 };
 
 // "Above 1": a reader has claimed the file and then failed.
-inline bool loadFailed(LoadState state) { return static_cast<std::uint8_t>(state) > 1; }
+constexpr bool loadFailed(LoadState state) { return static_cast<std::uint8_t>(state) > 1; }
 
 }  // namespace brellix

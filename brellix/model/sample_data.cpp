@@ -57,11 +57,10 @@ void readPackedDelta4(ModuleStream& stream, SampleHeader& header) {
   }
 }
 
-// Allocates and reads one block; nullptr (bytes skipped, state 4) when memory is short.
+// Allocates and reads one block; nullptr (bytes skipped) when memory is short.
 std::int8_t* readBlock(Module& module, ModuleStream& stream, std::uint32_t bytes) {
   auto* block = static_cast<std::int8_t*>(module.blocks().allocate(bytes));
   if (!block) {
-    module.loadState = LoadState::outOfMemory;
     stream.seek(stream.getPos() + bytes);
     return nullptr;
   }
@@ -71,21 +70,23 @@ std::int8_t* readBlock(Module& module, ModuleStream& stream, std::uint32_t bytes
 
 // Packed data is decoded into blocks of the sample's full length. Without memory for them the
 // sample keeps no data, or its first block only, and the rest of its stored bytes is skipped.
-void loadPackedDelta4(Module& module, ModuleStream& stream, SampleHeader& header) {
+ReadResult loadPackedDelta4(Module& module, ModuleStream& stream, SampleHeader& header) {
   const std::uint32_t after = stream.getPos() + storedBytes(SampleKind::packedDelta4, header.length);
+  ReadResult result;
   header.data = static_cast<std::int8_t*>(module.blocks().allocate(header.firstBlockBytes()));
   if (header.data && header.secondBlockBytes()) {
     header.data2 = static_cast<std::int8_t*>(module.blocks().allocate(header.secondBlockBytes()));
     if (!header.data2) {
-      module.loadState = LoadState::outOfMemory;
+      result = LoadState::outOfMemory;
       header.length = SampleHeader::kBlockBytes;
       if (header.loopStart >= header.length) header.loopStart = header.loopLength = 0;
       else if (header.loopLength > header.length - header.loopStart) header.loopLength = header.length - header.loopStart;
     }
   }
   if (header.data) readPackedDelta4(stream, header);
-  else module.loadState = LoadState::outOfMemory;
+  else result = LoadState::outOfMemory;
   stream.seek(after);
+  return result;
 }
 
 std::span<std::uint8_t> asBytes(std::int8_t* block, std::uint32_t bytes) {
@@ -116,19 +117,16 @@ bool looksUnsigned(std::span<const std::uint8_t> bytes) {
   return unsignedCrossings > signedCrossings;
 }
 
-void loadSampleData(Module& module, ModuleStream& stream, SampleHeader& header, SampleKind kind) {
+ReadResult loadSampleData(Module& module, ModuleStream& stream, SampleHeader& header, SampleKind kind) {
   releaseSampleBlocks(module.blocks(), header);
-  if (header.length == 0) return;
-  if (kind == SampleKind::packedDelta4) {
-    loadPackedDelta4(module, stream, header);
-    return;
-  }
+  if (header.length == 0) return {};
+  if (kind == SampleKind::packedDelta4) return loadPackedDelta4(module, stream, header);
   const std::uint32_t firstBytes = header.firstBlockBytes();
   header.data = readBlock(module, stream, firstBytes);
   if (!header.data) {
     // The second block is not read either; skip its bytes as well.
     if (header.secondBlockBytes()) stream.seek(stream.getPos() + header.secondBlockBytes());
-    return;
+    return LoadState::outOfMemory;
   }
   auto first = asBytes(header.data, firstBytes);
   const bool isUnsigned = kind == SampleKind::detect && looksUnsigned(first);
@@ -136,28 +134,28 @@ void loadSampleData(Module& module, ModuleStream& stream, SampleHeader& header, 
   convert(first, kind, isUnsigned, deltaCarry);
 
   const std::uint32_t secondBytes = header.secondBlockBytes();
-  if (secondBytes == 0) return;
+  if (secondBytes == 0) return {};
   header.data2 = readBlock(module, stream, secondBytes);
   if (!header.data2) {
     header.length = SampleHeader::kBlockBytes;
     if (header.loopStart >= header.length) header.loopStart = header.loopLength = 0;
     else if (header.loopLength > header.length - header.loopStart) header.loopLength = header.length - header.loopStart;
-    return;
+    return LoadState::outOfMemory;
   }
   convert(asBytes(header.data2, secondBytes), kind, isUnsigned, deltaCarry);
+  return {};
 }
 
-void loadAllSampleData(Module& module, ModuleStream& stream, std::uint16_t count, SampleKind kind) {
+ReadResult loadAllSampleData(Module& module, ModuleStream& stream, std::uint16_t count, SampleKind kind) {
+  ReadResult result;
   for (std::uint32_t i = 1; i <= count; ++i) {
     Sample* sample = module.sampleAt(static_cast<std::uint16_t>(i));
-    if (!sample) {
-      module.loadState = LoadState::outOfMemory;
-      return;
-    }
+    if (!sample) return LoadState::outOfMemory;
     SampleHeader* header = sample->header();
-    if (header && header->length > 0) loadSampleData(module, stream, *header, kind);
+    if (header && header->length > 0) result.keep(loadSampleData(module, stream, *header, kind));
     if (module.settings().halveLongSamples) sample->halve();
   }
+  return result;
 }
 
 }  // namespace brellix

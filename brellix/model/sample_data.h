@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "brellix/model/read_result.h"
 #include "brellix/model/sample.h"
 
 namespace brellix {
@@ -27,14 +28,14 @@ std::uint32_t storedBytes(SampleKind kind, std::uint32_t length);
 std::uint32_t lengthStoredIn(SampleKind kind, std::uint32_t available);
 
 // Reads the stored form of `header.length` bytes at the stream's position into new data
-// blocks of `header`.
-// Out of memory sets the module's loadState to 4 and skips the bytes, so later samples
-// still read from their own place; a missing second block cuts the length to the first.
-void loadSampleData(Module& module, ModuleStream& stream, SampleHeader& header, SampleKind kind);
+// blocks of `header`. Out of memory gives loadState 4 and skips the bytes, so later samples
+// still read from their own place; a missing second block cuts the length to the first (also
+// loadState 4).
+ReadResult loadSampleData(Module& module, ModuleStream& stream, SampleHeader& header, SampleKind kind);
 
 // Loads the data of samples 1..count in turn (those with a header and a length), halving
-// each when the setting asks for it.
-void loadAllSampleData(Module& module, ModuleStream& stream, std::uint16_t count, SampleKind kind);
+// each when the setting asks for it; goes on after a sample without memory.
+ReadResult loadAllSampleData(Module& module, ModuleStream& stream, std::uint16_t count, SampleKind kind);
 
 // True when the bytes look like unsigned data: more zero crossings around 0x80 than around 0.
 bool looksUnsigned(std::span<const std::uint8_t> bytes);

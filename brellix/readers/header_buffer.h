@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+#include "brellix/model/read_result.h"
+
 namespace brellix {
 
 class Module;
@@ -16,10 +18,10 @@ inline constexpr std::size_t kHeaderBytes = 2048;
 using HeaderBuffer = std::array<std::uint8_t, kHeaderBytes>;
 
 // A reader writes its formatId, tests its signature in the header and either claims the file
-// (loadState 1, or 5 for the MOD reader until its plausibility test passes) and reads it
-// through the stream, or sets loadState 0 and returns without reading. The stream stands at
-// the start of the file.
-using ReaderEntry = void (*)(Module& module, ModuleStream& stream, HeaderBuffer& header);
+// and reads it through the stream, returning the load code the module ends with (1 loaded, or
+// the failure that stopped it; 5 from the MOD reader when its plausibility test fails), or
+// returns 0 without reading. The stream stands at the start of the file.
+using ReaderEntry = ReadResult (*)(Module& module, ModuleStream& stream, HeaderBuffer& header);
 
 // The header bytes [Offset, Offset + N) as a fixed-size record (checked at compile time).
 template <std::size_t Offset, std::size_t N>

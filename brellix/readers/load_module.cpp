@@ -72,9 +72,9 @@ void loadModuleFromStream(Module& module, ModuleStream& stream, std::span<const 
   }
 
   for (const ReaderRow& row : table) {
-    if (module.loadState != LoadState::none) break;
     stream.seek(start);
-    row.read(module, stream, header);
+    module.loadState = row.read(module, stream, header).code();
+    if (module.loadState != LoadState::none) break;
   }
   if (module.loadState != LoadState::loaded) module.errorInfo = stream.errorInfo();
   stream.close();

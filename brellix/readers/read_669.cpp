@@ -44,21 +44,15 @@ void readOrders(Module& module, std::span<const std::uint8_t> header) {
   }
 }
 
-bool readSamples(Module& module, ModuleStream& stream, int count) {
+ReadResult readSamples(Module& module, ModuleStream& stream, int count) {
   stream.seek(kSampleRecordsOffset);
   const auto records = readBytes(stream, static_cast<std::uint32_t>(count * kSampleRecordBytes));
-  if (!records) {
-    module.loadState = LoadState::streamFailed;
-    return false;
-  }
+  if (!records) return LoadState::streamFailed;
   ByteReader reader(*records);
   for (int i = 1; i <= count; ++i) {
     const auto record = *reader.record<kSampleRecordBytes>();
     Sample* sample = module.sampleAt(static_cast<std::uint16_t>(i));
-    if (!sample) {
-      module.loadState = LoadState::outOfMemory;
-      return false;
-    }
+    if (!sample) return LoadState::outOfMemory;
     sample->setName(fixedText(fieldAt<sample::kNameOffset, sample::kNameBytes>(record), sample::kNameBytes));
     SampleHeader header;
     header.length = le32At<sample::kLengthOffset>(record);
@@ -67,12 +61,9 @@ bool readSamples(Module& module, ModuleStream& stream, int count) {
     if (loopEnd <= header.length) setLoopFromEnd(header, le32At<sample::kLoopStartOffset>(record), loopEnd);
     limitLoop(header);
     header.volume = 64;
-    if (!sample->setHeader(&header)) {
-      module.loadState = LoadState::outOfMemory;
-      return false;
-    }
+    if (!sample->setHeader(&header)) return LoadState::outOfMemory;
   }
-  return true;
+  return {};
 }
 
 Cell decodeCell(std::span<const std::uint8_t, kCellBytes> bytes) {
@@ -94,14 +85,11 @@ Cell decodeCell(std::span<const std::uint8_t, kCellBytes> bytes) {
   return cell;
 }
 
-bool readPatterns(Module& module, ModuleStream& stream, std::span<const std::uint8_t> header, int count) {
+ReadResult readPatterns(Module& module, ModuleStream& stream, std::span<const std::uint8_t> header, int count) {
   std::uint16_t nextTrack = 1;
   for (int p = 1; p <= count; ++p) {
     Pattern* pattern = module.patternAt(static_cast<std::uint16_t>(p));
-    if (!pattern) {
-      module.loadState = LoadState::outOfMemory;
-      return false;
-    }
+    if (!pattern) return LoadState::outOfMemory;
     // The break list names the last row; a pattern holds 64 rows, so no break lies beyond
     // them, and patterns past the list's 128 entries play all 64.
     const int lastRow = p <= static_cast<int>(kListEntries)
@@ -110,10 +98,7 @@ bool readPatterns(Module& module, ModuleStream& stream, std::span<const std::uin
     pattern->setRowCount(static_cast<std::uint8_t>(lastRow + 1));
     pattern->setChannelCount(kChannels);
     const auto bytes = readBytes(stream, kPatternBytes);
-    if (!bytes) {
-      module.loadState = LoadState::streamFailed;
-      return false;
-    }
+    if (!bytes) return LoadState::streamFailed;
     for (int c = 1; c <= kChannels; ++c) {
       TrackCells cells{};
       for (int r = 0; r < kRows; ++r) {
@@ -121,14 +106,14 @@ bool readPatterns(Module& module, ModuleStream& stream, std::span<const std::uin
         cells[static_cast<std::size_t>(r)] = decodeCell(std::span<const std::uint8_t, kCellBytes>(bytes->data() + at, kCellBytes));
       }
       const std::uint16_t track = nextTrack++;
-      if (!buildTrack(module, track, cells)) return false;
+      if (ReadResult built = buildTrack(module, track, cells); built.failed()) return built;
       pattern->setTrackNumber(c, track);
       storeDoubledTrack(module, *pattern, c, track, kDoubledChannel, kSpatialChannels);
     }
   }
   if (module.settings().monoMode) module.channelCount = 16;
   else if (module.settings().spatialMode) module.channelCount = 12;
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -150,13 +135,9 @@ Effect669 translate669Effect(std::uint8_t effectByte) {
   return result;
 }
 
-void read669(Module& module, ModuleStream& stream, HeaderBuffer& header) {
+ReadResult read669(Module& module, ModuleStream& stream, HeaderBuffer& header) {
   module.formatId = FormatId::composer669;
-  if (!is669(header)) {
-    module.loadState = LoadState::none;
-    return;
-  }
-  module.loadState = LoadState::loaded;
+  if (!is669(header)) return LoadState::none;
   module.setTitle(module.fileName());
   module.initialSpeed = kInitialSpeed;
   module.initialTempo = kInitialTempo;
@@ -165,13 +146,16 @@ void read669(Module& module, ModuleStream& stream, HeaderBuffer& header) {
 
   const int sampleCount = header[kSampleCountOffset];
   const int patternCount = header[kPatternCountOffset];
-  if (readSamples(module, stream, sampleCount) && readPatterns(module, stream, header, patternCount)) {
+  ReadResult result = readSamples(module, stream, sampleCount);
+  if (!result.failed()) result = readPatterns(module, stream, header, patternCount);
+  if (!result.failed()) {
     for (int i = 1; i <= sampleCount; ++i) {
       Sample* sample = module.sampleAt(static_cast<std::uint16_t>(i));
-      if (sample) loadSampleAtPosition(module, stream, *sample, SampleKind::unsigned8);
+      if (sample) result.keep(loadSampleAtPosition(module, stream, *sample, SampleKind::unsigned8));
     }
   }
   dropSamplesWithoutData(module);
+  return result;
 }
 
 }  // namespace brellix

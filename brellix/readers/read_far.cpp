@@ -11,6 +11,7 @@
 #include "brellix/readers/fixed_text.h"
 #include "brellix/readers/module_stream.h"
 #include "brellix/readers/note_period.h"
+#include "brellix/readers/reader_support.h"
 #include "brellix/readers/readers.h"
 #include "brellix/readers/signatures.h"
 #include "brellix/readers/sample_fit.h"
@@ -50,7 +51,7 @@ bool readSongTables(ModuleStream& stream, SongTables& tables) {
 }
 
 // Patterns whose table entry is not 0, each followed by the next at its own table offset.
-bool readPatterns(Module& module, ModuleStream& stream, const SongTables& tables, std::uint32_t firstPattern) {
+ReadResult readPatterns(Module& module, ModuleStream& stream, const SongTables& tables, std::uint32_t firstPattern) {
   std::uint32_t patternAt = firstPattern;
   std::uint16_t nextTrack = 1;
   std::vector<std::uint8_t> rows;
@@ -58,18 +59,14 @@ bool readPatterns(Module& module, ModuleStream& stream, const SongTables& tables
     const std::uint32_t bytes = tables.patternBytes[p - 1];
     if (bytes == 0) continue;
     Pattern* pattern = module.patternAt(static_cast<std::uint16_t>(p));
-    if (!pattern) {
-      module.loadState = LoadState::outOfMemory;
-      return false;
-    }
+    if (!pattern) return LoadState::outOfMemory;
     // Rows past 255 do not fit a pattern and are dropped.
     const std::uint32_t rowCount = std::min((bytes > kPatternHeadBytes ? bytes - kPatternHeadBytes : 0) / kRowBytes,
                                             static_cast<std::uint32_t>(kMaxRows));
     rows.assign(rowCount * kRowBytes, 0);
     stream.seek(patternAt + kPatternHeadBytes);
     if (stream.read(rows.data(), static_cast<std::uint32_t>(rows.size())) != rows.size()) {
-      module.loadState = LoadState::streamFailed;
-      return false;
+      return LoadState::streamFailed;
     }
     pattern->setRowCount(static_cast<std::uint8_t>(rowCount));
     pattern->setChannelCount(kChannels);
@@ -86,46 +83,30 @@ bool readPatterns(Module& module, ModuleStream& stream, const SongTables& tables
         cell.effect = effect.effect;
         cell.parameter = effect.parameter;
       }
-      Track* track = module.trackAt(nextTrack);
-      if (!track || !track->build(cells)) {
-        module.loadState = LoadState::outOfMemory;
-        return false;
-      }
+      if (ReadResult built = buildTrack(module, nextTrack, cells); built.failed()) return built;
       pattern->setTrackNumber(static_cast<int>(c + 1), nextTrack++);
     }
     patternAt += bytes;
   }
   stream.seek(patternAt);
-  return true;
+  return {};
 }
 
-// The samples the map names, each record followed by its data.
-void readSamples(Module& module, ModuleStream& stream) {
+// The samples the map names, each record followed by its data. A sample cut short by the
+// file's end is the last one read.
+ReadResult readSamples(Module& module, ModuleStream& stream) {
   std::array<std::uint8_t, kSampleMapBytes> map{};
-  if (stream.read(map.data(), kSampleMapBytes) != kSampleMapBytes) {
-    module.loadState = LoadState::streamFailed;
-    return;
-  }
+  if (stream.read(map.data(), kSampleMapBytes) != kSampleMapBytes) return LoadState::streamFailed;
   for (unsigned s = 1; s <= kMapSamples; ++s) {
     if ((map[(s - 1) / 8] >> ((s - 1) % 8) & 1) == 0) continue;
     Sample* sample = module.sampleAt(static_cast<std::uint16_t>(s));
-    if (!sample) {
-      module.loadState = LoadState::outOfMemory;
-      return;
-    }
+    if (!sample) return LoadState::outOfMemory;
     std::array<std::uint8_t, kSampleRecordBytes> bytes{};
-    if (stream.read(bytes.data(), kSampleRecordBytes) != kSampleRecordBytes) {
-      module.loadState = LoadState::streamFailed;
-      return;
-    }
+    if (stream.read(bytes.data(), kSampleRecordBytes) != kSampleRecordBytes) return LoadState::streamFailed;
     const std::span<const std::uint8_t, kSampleRecordBytes> record(bytes);
-    if (byteAt<sample::kTypeOffset>(record) != 0) {
-      module.loadState = LoadState::refused;  // 16-bit samples are not played
-      return;
-    }
+    if (byteAt<sample::kTypeOffset>(record) != 0) return LoadState::refused;  // 16-bit samples are not played
     if (!sample->setName(fixedText(fieldAt<sample::kNameOffset, sample::kNameBytes>(record), sample::kNameBytes))) {
-      module.loadState = LoadState::outOfMemory;
-      return;
+      return LoadState::outOfMemory;
     }
     const std::uint32_t length = le32At<sample::kLengthOffset>(record);
     if (length == 0) continue;
@@ -140,52 +121,36 @@ void readSamples(Module& module, ModuleStream& stream) {
       header.loopLength = repeatEnd - repeatStart;
     }
     // Data cut short by the file's end is kept as far as it goes.
-    if (length > stream.remaining()) {
-      cutSampleLength(header, stream.remaining());
-      module.loadState = LoadState::streamFailed;
+    const bool cut = length > stream.remaining();
+    if (cut) cutSampleLength(header, stream.remaining());
+    if (header.length > 0) {
+      if (ReadResult data = loadSampleData(module, stream, header, SampleKind::signed8); data.failed()) return data;
+      if (!sample->setHeader(&header)) return LoadState::outOfMemory;
     }
-    if (header.length > 0) loadSampleData(module, stream, header, SampleKind::signed8);
-    if (module.loadState == LoadState::outOfMemory) return;
-    if (header.length > 0 && !sample->setHeader(&header)) {
-      module.loadState = LoadState::outOfMemory;
-      return;
-    }
-    if (module.loadState != LoadState::loaded) return;
+    if (cut) return LoadState::streamFailed;
   }
+  return {};
 }
 
 }  // namespace
 
-void readFar(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
+ReadResult readFar(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
   module.formatId = FormatId::far;
   const ByteReader header(headerBytes);
-  if (!isFar(headerBytes)) {
-    module.loadState = LoadState::none;
-    return;
-  }
-  module.loadState = LoadState::loaded;
+  if (!isFar(headerBytes)) return LoadState::none;
   auto songName = header.subAt(kSongNameOffset, kSongNameBytes);
   const auto headerLength = header.u16leAt(kHeaderLengthOffset);
   const auto defaultTempo = header.u8At(kDefaultTempoOffset);
   const auto songTextLength = header.u16leAt(kSongTextLengthOffset);
-  if (!songName || !headerLength || !defaultTempo || !songTextLength) {
-    module.loadState = LoadState::streamFailed;
-    return;
-  }
-  if (!module.setTitle(fixedText(songName->bytes(), kSongNameBytes))) {
-    module.loadState = LoadState::outOfMemory;
-    return;
-  }
+  if (!songName || !headerLength || !defaultTempo || !songTextLength) return LoadState::streamFailed;
+  if (!module.setTitle(fixedText(songName->bytes(), kSongNameBytes))) return LoadState::outOfMemory;
   module.channelCount = kChannels;
   module.initialSpeed = *defaultTempo;  // used directly as ticks per row
   module.initialTempo = 80;
 
   stream.seek(kSongTextOffset + *songTextLength);
   SongTables tables;
-  if (!readSongTables(stream, tables)) {
-    module.loadState = LoadState::streamFailed;
-    return;
-  }
+  if (!readSongTables(stream, tables)) return LoadState::streamFailed;
   module.songLength = tables.songLength;
   for (unsigned k = 1; k <= kOrderEntries; ++k) {
     std::uint8_t entry = tables.orders[k - 1];
@@ -194,8 +159,8 @@ void readFar(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
   }
   module.restartOrder = static_cast<std::uint16_t>(tables.loopTo + 1);
 
-  if (!readPatterns(module, stream, tables, *headerLength)) return;
-  readSamples(module, stream);
+  if (ReadResult patterns = readPatterns(module, stream, tables, *headerLength); patterns.failed()) return patterns;
+  return readSamples(module, stream);
 }
 
 }  // namespace brellix

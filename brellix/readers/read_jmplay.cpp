@@ -5,9 +5,9 @@
 
 namespace brellix {
 
-void readJmplay(Module& module, ModuleStream&, HeaderBuffer& header) {
+ReadResult readJmplay(Module& module, ModuleStream&, HeaderBuffer& header) {
   module.formatId = FormatId::jmplay;
-  module.loadState = isJmplay(header) ? LoadState::refused : LoadState::none;
+  return isJmplay(header) ? LoadState::refused : LoadState::none;
 }
 
 }  // namespace brellix

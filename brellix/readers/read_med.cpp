@@ -11,6 +11,7 @@
 #include "brellix/readers/med_effect.h"
 #include "brellix/readers/module_stream.h"
 #include "brellix/readers/note_period.h"
+#include "brellix/readers/reader_support.h"
 #include "brellix/readers/readers.h"
 #include "brellix/readers/signatures.h"
 #include "brellix/readers/sample_fit.h"
@@ -76,19 +77,17 @@ Note decodeNote(const Layout& layout, std::span<const std::uint8_t> b) {
 }
 
 // Samples 1..count at their pointers, named from the instrument-info table when the file has
-// one. Data cut short by the file's end is kept as far as it goes (`truncated` set). False
-// when memory ran out.
-bool readSamples(Module& module, ModuleStream& stream, std::span<const std::uint8_t, kSongBytes> song,
-                 std::uint32_t sampleArray, std::uint32_t instrumentInfo, bool& truncated) {
+// one. Data cut short by the file's end is kept as far as it goes and the samples after it are
+// still read (stream failed); running out of memory stops at once.
+ReadResult readSamples(Module& module, ModuleStream& stream, std::span<const std::uint8_t, kSongBytes> song,
+                       std::uint32_t sampleArray, std::uint32_t instrumentInfo) {
   const unsigned count = std::min<unsigned>(song[kSampleCountOffset], kSampleSettings);
+  ReadResult result;
   for (unsigned i = 1; i <= count; ++i) {
     const std::uint32_t at = pointerAt(stream, sampleArray, i - 1);
     if (at == 0) continue;
     Sample* sample = module.sampleAt(static_cast<std::uint16_t>(i));
-    if (!sample) {
-      module.loadState = LoadState::outOfMemory;
-      return false;
-    }
+    if (!sample) return LoadState::outOfMemory;
     std::array<std::uint8_t, kSampleHeadBytes> head{};
     if (readInside(stream, at, head.data(), kSampleHeadBytes)) {
       const ByteReader fields(head);
@@ -115,17 +114,13 @@ bool readSamples(Module& module, ModuleStream& stream, std::span<const std::uint
         header.volume = setting[setting::kVolumeOffset];
         const std::uint32_t available = stream.getSize() - dataAt;
         if (length > available) {
-          truncated = true;
+          result = LoadState::streamFailed;
           cutSampleLength(header, available);
         }
         if (header.length > 0) {
           stream.seek(dataAt);
-          loadSampleData(module, stream, header, SampleKind::signed8);
-          if (module.loadState == LoadState::outOfMemory) return false;
-          if (!sample->setHeader(&header)) {
-            module.loadState = LoadState::outOfMemory;
-            return false;
-          }
+          if (ReadResult data = loadSampleData(module, stream, header, SampleKind::signed8); data.failed()) return data;
+          if (!sample->setHeader(&header)) return LoadState::outOfMemory;
         }
       }
     }
@@ -133,25 +128,21 @@ bool readSamples(Module& module, ModuleStream& stream, std::span<const std::uint
     if (instrumentInfo != 0 &&
         readInside(stream, std::uint64_t{instrumentInfo} + kInstrumentInfoBytes * (i - 1), name.data(), kInstrumentInfoBytes) &&
         !sample->setName(fixedText(name, kInstrumentInfoBytes))) {
-      module.loadState = LoadState::outOfMemory;
-      return false;
+      return LoadState::outOfMemory;
     }
   }
-  return true;
+  return result;
 }
 
 // Blocks 1..count (file blocks 0..count-1) into patterns, one track per kept block track.
-void readBlocks(Module& module, ModuleStream& stream, const Layout& layout, unsigned count, std::uint32_t blockArray) {
+ReadResult readBlocks(Module& module, ModuleStream& stream, const Layout& layout, unsigned count, std::uint32_t blockArray) {
   std::uint16_t nextTrack = 1;
   std::vector<std::uint8_t> notes;
   for (unsigned p = 1; p <= count; ++p) {
     const std::uint32_t at = pointerAt(stream, blockArray, p - 1);
     if (at == 0) continue;  // no block: the pattern stays missing and plays one empty row
     std::array<std::uint8_t, 8> head{};
-    if (!readInside(stream, at, head.data(), static_cast<std::uint32_t>(layout.blockHeaderBytes()))) {
-      module.loadState = LoadState::streamFailed;
-      return;
-    }
+    if (!readInside(stream, at, head.data(), static_cast<std::uint32_t>(layout.blockHeaderBytes()))) return LoadState::streamFailed;
     const ByteReader fields(head);
     const unsigned tracks = layout.mmd1 ? *fields.u16beAt(0) : head[0];
     const unsigned lines = (layout.mmd1 ? *fields.u16beAt(2) : head[1]) + 1u;
@@ -160,18 +151,12 @@ void readBlocks(Module& module, ModuleStream& stream, const Layout& layout, unsi
     const unsigned keptLines = std::min(lines, kMaxLines);
     const std::size_t lineBytes = tracks * layout.noteBytes();
     const std::uint64_t notesAt = std::uint64_t{at} + layout.blockHeaderBytes();
-    if (!inside(stream, notesAt, std::uint64_t{keptLines} * lineBytes)) {
-      module.loadState = LoadState::streamFailed;
-      return;
-    }
+    if (!inside(stream, notesAt, std::uint64_t{keptLines} * lineBytes)) return LoadState::streamFailed;
     notes.assign(keptLines * lineBytes, 0);
     readInside(stream, notesAt, notes.data(), static_cast<std::uint32_t>(notes.size()));
     module.channelCount = std::max<std::uint8_t>(module.channelCount, static_cast<std::uint8_t>(keptTracks));
     Pattern* pattern = module.patternAt(static_cast<std::uint16_t>(p));
-    if (!pattern) {
-      module.loadState = LoadState::outOfMemory;
-      return;
-    }
+    if (!pattern) return LoadState::outOfMemory;
     pattern->setRowCount(static_cast<std::uint8_t>(keptLines));
     pattern->setChannelCount(static_cast<std::uint8_t>(keptTracks));
     for (unsigned c = 0; c < keptTracks; ++c) {
@@ -188,19 +173,16 @@ void readBlocks(Module& module, ModuleStream& stream, const Layout& layout, unsi
         cell.parameter = effect.code.parameter;
         if (effect.endsBlock && pattern->rowCount() > line + 1) pattern->setRowCount(static_cast<std::uint8_t>(line + 1));
       }
-      Track* track = module.trackAt(nextTrack);
-      if (!track || !track->build(cells)) {
-        module.loadState = LoadState::outOfMemory;
-        return;
-      }
+      if (ReadResult built = buildTrack(module, nextTrack, cells); built.failed()) return built;
       pattern->setTrackNumber(static_cast<int>(c + 1), nextTrack++);
     }
   }
+  return {};
 }
 
 }  // namespace
 
-void readMed(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
+ReadResult readMed(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
   module.formatId = FormatId::medMmd0;
   const ByteReader header(headerBytes);
   Layout layout;
@@ -208,16 +190,11 @@ void readMed(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
     module.formatId = FormatId::medMmd1;
     layout.mmd1 = true;
   } else if (!isMedMmd0(headerBytes)) {
-    module.loadState = LoadState::none;
-    return;
+    return LoadState::none;
   }
-  module.loadState = LoadState::loaded;
 
   std::array<std::uint8_t, kSongBytes> songBytes{};
-  if (!readInside(stream, header.u32beAt(kSongPointerOffset).value_or(0), songBytes.data(), kSongBytes)) {
-    module.loadState = LoadState::streamFailed;
-    return;
-  }
+  if (!readInside(stream, header.u32beAt(kSongPointerOffset).value_or(0), songBytes.data(), kSongBytes)) return LoadState::streamFailed;
   const std::span<const std::uint8_t, kSongBytes> song(songBytes);
   // Without expansion data or an instrument-info table the samples have no names.
   std::uint32_t instrumentInfo = 0;
@@ -225,10 +202,7 @@ void readMed(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
   const std::uint32_t expansionAt = header.u32beAt(kExpansionPointerOffset).value_or(0);
   if (expansionAt != 0 && readInside(stream, expansionAt, expansion.data(), kExpansionBytes))
     instrumentInfo = *ByteReader(expansion).u32beAt(kInstrumentInfoPointerOffset);
-  if (!module.setTitle(module.fileName())) {
-    module.loadState = LoadState::outOfMemory;
-    return;
-  }
+  if (!module.setTitle(module.fileName())) return LoadState::outOfMemory;
 
   module.songLength = std::min<std::uint16_t>(be16At<kSongLengthOffset>(song), kPlaySequenceEntries);
   for (unsigned k = 1; k <= module.songLength; ++k) {
@@ -245,15 +219,14 @@ void readMed(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
   module.initialSpeed = 6;
   module.initialTempo = 125;
 
-  bool truncated = false;
-  if (!readSamples(module, stream, song, header.u32beAt(kSampleArrayPointerOffset).value_or(0), instrumentInfo,
-                   truncated))
-    return;
+  const ReadResult samples =
+      readSamples(module, stream, song, header.u32beAt(kSampleArrayPointerOffset).value_or(0), instrumentInfo);
+  if (samples.code() == LoadState::outOfMemory) return samples;
   const unsigned blocks = std::min<unsigned>(be16At<kBlockCountOffset>(song), kMaxBlocks);
-  readBlocks(module, stream, layout, blocks, header.u32beAt(kBlockArrayPointerOffset).value_or(0));
+  const ReadResult blocksRead = readBlocks(module, stream, layout, blocks, header.u32beAt(kBlockArrayPointerOffset).value_or(0));
   // A song without blocks still has one (silent) channel, so no level divides by zero.
   if (module.channelCount == 0) module.channelCount = 1;
-  if (truncated && module.loadState == LoadState::loaded) module.loadState = LoadState::streamFailed;
+  return blocksRead.failed() ? blocksRead : samples;
 }
 
 }  // namespace brellix

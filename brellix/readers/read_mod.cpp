@@ -10,6 +10,7 @@
 #include "brellix/readers/fixed_text.h"
 #include "brellix/readers/mod_effect.h"
 #include "brellix/readers/module_stream.h"
+#include "brellix/readers/reader_support.h"
 #include "brellix/readers/readers.h"
 #include "formats/byte_reader.h"
 #include "formats/mod_layout.h"
@@ -104,16 +105,19 @@ std::size_t noteOffset(int row, int c, std::uint8_t channels, bool storedInHalve
   return half * halfBytes + (std::size_t(row) * kHalfChannels + std::size_t((c - 1) % kHalfChannels)) * mod::kNoteBytes;
 }
 
-void readPatterns(Module& module, ModuleStream& stream, int patternCount, bool storedInHalves) {
+// Reads patterns 1..patternCount, each channel into a track of its own. A failure stops the
+// patterns; the last pattern read still gets its doubled channels.
+ReadResult readPatterns(Module& module, ModuleStream& stream, int patternCount, bool storedInHalves) {
   const std::uint8_t channels = module.channelCount;
   const PlayerSettings& settings = module.settings();
   std::vector<std::uint8_t> data(std::size_t{channels} * mod::kRowsPerPattern * mod::kNoteBytes);
   std::uint16_t nextTrack = 1;
   Pattern* last = nullptr;
-  for (int p = 1; p <= patternCount && !loadFailed(module.loadState); ++p) {
+  ReadResult result;
+  for (int p = 1; p <= patternCount && !result.failed(); ++p) {
     Pattern* pattern = module.patternAt(static_cast<std::uint16_t>(p));
     if (!pattern) {
-      module.loadState = LoadState::outOfMemory;
+      result = LoadState::outOfMemory;
       break;
     }
     last = pattern;
@@ -121,7 +125,7 @@ void readPatterns(Module& module, ModuleStream& stream, int patternCount, bool s
     pattern->setChannelCount(channels);
     stream.read(data.data(), static_cast<std::uint32_t>(data.size()));
     if (!stream.ok()) {
-      module.loadState = LoadState::streamFailed;
+      result = LoadState::streamFailed;
       break;
     }
     for (int c = 1; c <= channels; ++c) {
@@ -130,11 +134,8 @@ void readPatterns(Module& module, ModuleStream& stream, int patternCount, bool s
         cells[r] = decodeNote(&data[noteOffset(r, c, channels, storedInHalves)], r, *pattern);
       }
       const std::uint16_t t = nextTrack++;
-      Track* track = module.trackAt(t);
-      if (!track || !track->build(cells)) {
-        module.loadState = LoadState::outOfMemory;
-        break;
-      }
+      result = buildTrack(module, t, cells);
+      if (result.failed()) break;
       pattern->setTrackNumber(c, t);
       if (channels == 4 && (settings.monoMode || (settings.spatialMode && c <= 2))) {
         pattern->setTrackNumber(kDoubledChannel[c], t);
@@ -146,25 +147,25 @@ void readPatterns(Module& module, ModuleStream& stream, int patternCount, bool s
     else if (settings.spatialMode) last->setChannelCount(6);
     module.channelCount = last->channelCount();
   }
+  return result;
 }
 
-void readSamples(Module& module, ModuleStream& stream, const HeaderBuffer& header) {
+// Samples 1..31 in turn; a sample cut short by the file's end or without memory does not stop
+// the ones after it, and the latest such failure is the result.
+ReadResult readSamples(Module& module, ModuleStream& stream, const HeaderBuffer& header) {
+  ReadResult result;
   for (int i = 1; i <= mod::kSampleCount; ++i) {
     Sample* sample = module.sampleAt(static_cast<std::uint16_t>(i));
-    if (!sample) {
-      module.loadState = LoadState::outOfMemory;
-      return;
-    }
+    if (!sample) return LoadState::outOfMemory;
     auto record = std::span<const std::uint8_t, mod::kSampleRecordBytes>(
         header.data() + mod::kSampleRecordsOffset + mod::kSampleRecordBytes * (i - 1), mod::kSampleRecordBytes);
     if (!sample->setName(fixedText(fieldAt<mod::sample::kNameOffset, mod::sample::kNameBytes>(record), mod::sample::kNameBytes))) {
-      module.loadState = LoadState::outOfMemory;
-      return;
+      return LoadState::outOfMemory;
     }
     std::uint32_t length = be16At<mod::sample::kLengthOffset>(record) * 2u;
     if (stream.remaining() < length) {
       length = stream.remaining();
-      module.loadState = LoadState::streamFailed;
+      result = LoadState::streamFailed;
     }
     if (length == 0) continue;
 
@@ -175,14 +176,15 @@ void readSamples(Module& module, ModuleStream& stream, const HeaderBuffer& heade
     if (h.loopLength > length) h.loopLength = length;
     if (h.loopStart + h.loopLength > length) h.loopStart = length - h.loopLength;  // moved, not cut
     h.volume = std::min<std::uint8_t>(byteAt<mod::sample::kVolumeOffset>(record), 64);
-    loadSampleData(module, stream, h, SampleKind::signed8);
-    if (!sample->setHeader(&h)) module.loadState = LoadState::outOfMemory;
+    if (ReadResult data = loadSampleData(module, stream, h, SampleKind::signed8); data.failed()) result = data;
+    if (!sample->setHeader(&h)) result = LoadState::outOfMemory;
   }
+  return result;
 }
 
 }  // namespace
 
-void readMod(Module& module, ModuleStream& stream, HeaderBuffer& header) {
+ReadResult readMod(Module& module, ModuleStream& stream, HeaderBuffer& header) {
   stream.seek(mod::kPatternDataOffset);
   const Variant variant = variantOf(header, module.fileExt(), stream.getSize());
   module.formatId = variant.formatId;
@@ -191,10 +193,8 @@ void readMod(Module& module, ModuleStream& stream, HeaderBuffer& header) {
     stream.seek(mod::kOldPatternDataOffset);
   }
 
-  module.loadState = LoadState::unreadable;
-  if (!plausible(header)) return;
+  if (!plausible(header)) return LoadState::unreadable;
 
-  module.loadState = LoadState::loaded;
   module.setTitle(fixedText(headerRecord<mod::kTitleOffset, mod::kTitleBytes>(header), mod::kTitleBytes));
   module.initialSpeed = 6;
   module.initialTempo = 125;
@@ -208,10 +208,10 @@ void readMod(Module& module, ModuleStream& stream, HeaderBuffer& header) {
   module.restartOrder = header[mod::kRestartOffset];
   for (int k = 1; k <= module.songLength; ++k) module.setPatternNumberAt(k, orders[k - 1]);
 
-  readPatterns(module, stream, *std::max_element(orders.begin(), orders.end()), variant.storedInHalves);
-  if (loadFailed(module.loadState)) return;
-  readSamples(module, stream, header);
-  if (loadFailed(module.loadState)) return;
+  if (ReadResult patterns = readPatterns(module, stream, *std::max_element(orders.begin(), orders.end()), variant.storedInHalves);
+      patterns.failed())
+    return patterns;
+  if (ReadResult samples = readSamples(module, stream, header); samples.failed()) return samples;
 
   std::array<std::uint8_t, mod::kTrailerMark.size()> mark{};
   stream.read(mark.data(), static_cast<std::uint32_t>(mark.size()));
@@ -220,6 +220,7 @@ void readMod(Module& module, ModuleStream& stream, HeaderBuffer& header) {
     stream.read(&tag, 1);  // carries no meaning for playback
     module.formatId = FormatId::modWithTrailer;
   }
+  return LoadState::loaded;
 }
 
 }  // namespace brellix

@@ -49,25 +49,16 @@ MtmLayout layoutOf(const HeaderBuffer& header) {
   return layout;
 }
 
-bool readSamples(Module& module, ModuleStream& stream, const MtmLayout& layout) {
+ReadResult readSamples(Module& module, ModuleStream& stream, const MtmLayout& layout) {
   stream.seek(kSampleRecordsOffset);
   const auto records = readBytes(stream, kSampleRecordBytes * static_cast<std::uint32_t>(layout.sampleCount));
-  if (!records) {
-    module.loadState = LoadState::streamFailed;
-    return false;
-  }
+  if (!records) return LoadState::streamFailed;
   ByteReader reader(*records);
   for (int i = 1; i <= layout.sampleCount; ++i) {
     const auto record = *reader.record<kSampleRecordBytes>();
     Sample* sample = module.sampleAt(static_cast<std::uint16_t>(i));
-    if (!sample) {
-      module.loadState = LoadState::outOfMemory;
-      return false;
-    }
-    if (byteAt<sample::kAttributeOffset>(record) == sample::kSixteenBit) {
-      module.loadState = LoadState::refused;
-      return false;
-    }
+    if (!sample) return LoadState::outOfMemory;
+    if (byteAt<sample::kAttributeOffset>(record) == sample::kSixteenBit) return LoadState::refused;
     sample->setName(fixedText(fieldAt<sample::kNameOffset, sample::kNameBytes>(record), sample::kNameBytes));
     SampleHeader header;
     header.length = le32At<sample::kLengthOffset>(record);
@@ -76,43 +67,31 @@ bool readSamples(Module& module, ModuleStream& stream, const MtmLayout& layout) 
     if (loopEnd <= header.length) setLoopFromEnd(header, le32At<sample::kLoopStartOffset>(record), loopEnd);
     header.volume = std::min<std::uint8_t>(byteAt<sample::kVolumeOffset>(record), 64);
     limitLoop(header);
-    if (!sample->setHeader(&header)) {
-      module.loadState = LoadState::outOfMemory;
-      return false;
-    }
+    if (!sample->setHeader(&header)) return LoadState::outOfMemory;
   }
-  return true;
+  return {};
 }
 
-bool readOrders(Module& module, ModuleStream& stream, const MtmLayout& layout) {
+ReadResult readOrders(Module& module, ModuleStream& stream, const MtmLayout& layout) {
   stream.seek(layout.ordersAt);
   const auto orders = readBytes(stream, module.songLength);
-  if (!orders) {
-    module.loadState = LoadState::streamFailed;
-    return false;
-  }
+  if (!orders) return LoadState::streamFailed;
   for (int order = 1; order <= module.songLength; ++order) {
     module.setPatternNumberAt(order, static_cast<std::uint8_t>((*orders)[static_cast<std::size_t>(order - 1)] + 1));
   }
-  return true;
+  return {};
 }
 
-bool readPatterns(Module& module, ModuleStream& stream, const MtmLayout& layout) {
+ReadResult readPatterns(Module& module, ModuleStream& stream, const MtmLayout& layout) {
   std::uint16_t nextTrack = 1;
   for (int p = 1; p <= layout.patternCount; ++p) {
     Pattern* pattern = module.patternAt(static_cast<std::uint16_t>(p));
-    if (!pattern) {
-      module.loadState = LoadState::outOfMemory;
-      return false;
-    }
+    if (!pattern) return LoadState::outOfMemory;
     pattern->setRowCount(kRows);
     pattern->setChannelCount(module.channelCount);
     stream.seek(layout.sequencesAt + kSequenceBytes * static_cast<std::uint32_t>(p - 1));
     const auto sequence = readBytes(stream, kSequenceBytes);
-    if (!sequence) {
-      module.loadState = LoadState::streamFailed;
-      return false;
-    }
+    if (!sequence) return LoadState::streamFailed;
     ByteReader slots(*sequence);
     for (int c = 1; c <= kSequenceSlots; ++c) {
       const std::uint16_t stored = *slots.u16le();
@@ -121,10 +100,7 @@ bool readPatterns(Module& module, ModuleStream& stream, const MtmLayout& layout)
       if (stored != 0 && stored <= layout.trackCount) {
         stream.seek(layout.tracksAt + kTrackBytes * (stored - 1u));
         const auto rows = readBytes(stream, kTrackBytes);
-        if (!rows) {
-          module.loadState = LoadState::streamFailed;
-          return false;
-        }
+        if (!rows) return LoadState::streamFailed;
         for (int r = 0; r < kRows; ++r) {
           const std::size_t at = static_cast<std::size_t>(r) * kRowBytes;
           const std::uint8_t b0 = (*rows)[at], b1 = (*rows)[at + 1], b2 = (*rows)[at + 2];
@@ -138,22 +114,18 @@ bool readPatterns(Module& module, ModuleStream& stream, const MtmLayout& layout)
         }
       }
       const std::uint16_t track = nextTrack++;
-      if (!buildTrack(module, track, cells)) return false;
+      if (ReadResult built = buildTrack(module, track, cells); built.failed()) return built;
       pattern->setTrackNumber(c, track);
     }
   }
-  return true;
+  return {};
 }
 
 }  // namespace
 
-void readMtm(Module& module, ModuleStream& stream, HeaderBuffer& header) {
+ReadResult readMtm(Module& module, ModuleStream& stream, HeaderBuffer& header) {
   module.formatId = FormatId::mtm;
-  if (!isMtm(header)) {
-    module.loadState = LoadState::none;
-    return;
-  }
-  module.loadState = LoadState::loaded;
+  if (!isMtm(header)) return LoadState::none;
   const MtmLayout layout = layoutOf(header);
   module.setTitle(fixedText(headerRecord<kTitleOffset, kTitleBytes>(header), kTitleBytes));
   module.initialSpeed = 6;
@@ -163,17 +135,21 @@ void readMtm(Module& module, ModuleStream& stream, HeaderBuffer& header) {
   module.restartOrder = 1;
   module.channelCount = kSequenceSlots;  // while reading: patterns get a slot per sequence entry
 
-  if (readSamples(module, stream, layout) && readOrders(module, stream, layout) && readPatterns(module, stream, layout)) {
+  ReadResult result = readSamples(module, stream, layout);
+  if (!result.failed()) result = readOrders(module, stream, layout);
+  if (!result.failed()) result = readPatterns(module, stream, layout);
+  if (!result.failed()) {
     stream.seek(layout.samplesAt);
     for (int i = 1; i <= layout.sampleCount; ++i) {
       Sample* sample = module.sampleAt(static_cast<std::uint16_t>(i));
-      if (sample) loadSampleAtPosition(module, stream, *sample, SampleKind::unsigned8);
+      if (sample) result.keep(loadSampleAtPosition(module, stream, *sample, SampleKind::unsigned8));
     }
   }
   dropSamplesWithoutData(module);
   // The file's channel count, also after a failed load (which may still be played): the
   // player has 16 channels, and a module plays at least one.
   module.channelCount = static_cast<std::uint8_t>(std::clamp<int>(header[kChannelCountOffset], 1, kMaxPlayedChannels));
+  return result;
 }
 
 }  // namespace brellix

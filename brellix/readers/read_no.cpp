@@ -10,6 +10,7 @@
 #include "brellix/readers/no_effect.h"
 #include "brellix/readers/module_stream.h"
 #include "brellix/readers/note_period.h"
+#include "brellix/readers/reader_support.h"
 #include "brellix/readers/readers.h"
 #include "brellix/readers/signatures.h"
 #include "brellix/readers/sample_fit.h"
@@ -28,19 +29,15 @@ using formats::le32At;
 
 constexpr unsigned kMaxChannels = 16;
 
-bool readSampleRecords(Module& module, ModuleStream& stream) {
+ReadResult readSampleRecords(Module& module, ModuleStream& stream) {
   stream.seek(kSampleRecordsOffset);
   for (std::uint16_t i = 1; i <= kSampleCount; ++i) {
     std::array<std::uint8_t, kSampleRecordBytes> bytes{};
-    if (stream.read(bytes.data(), kSampleRecordBytes) != kSampleRecordBytes) {
-      module.loadState = LoadState::streamFailed;
-      return false;
-    }
+    if (stream.read(bytes.data(), kSampleRecordBytes) != kSampleRecordBytes) return LoadState::streamFailed;
     const std::span<const std::uint8_t, kSampleRecordBytes> record(bytes);
     Sample* sample = module.sampleAt(i);
     if (!sample || !sample->setName(fixedText(fieldAt<sample::kNameOffset, sample::kNameBytes>(record), sample::kNameBytes))) {
-      module.loadState = LoadState::outOfMemory;
-      return false;
+      return LoadState::outOfMemory;
     }
     const std::uint32_t length = le32At<sample::kLengthOffset>(record);
     if (length == 0) continue;
@@ -54,31 +51,18 @@ bool readSampleRecords(Module& module, ModuleStream& stream) {
       header.loopLength = std::min(loopLength, length - loopStart);
     }
     header.volume = byteAt<sample::kVolumeOffset>(record);
-    if (!sample->setHeader(&header)) {
-      module.loadState = LoadState::outOfMemory;
-      return false;
-    }
+    if (!sample->setHeader(&header)) return LoadState::outOfMemory;
   }
-  return true;
+  return {};
 }
 
-void readFile(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
+ReadResult readFile(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
   const ByteReader header(headerBytes);
-  if (!isNoModule(headerBytes)) {
-    module.loadState = LoadState::none;
-    return;
-  }
-  module.loadState = LoadState::loaded;
+  if (!isNoModule(headerBytes)) return LoadState::none;
   auto title = header.subAt(kTitleOffset, kTitleBytes);
   auto orders = header.subAt(kOrdersOffset, kOrderEntries);
-  if (!title || !orders) {
-    module.loadState = LoadState::streamFailed;
-    return;
-  }
-  if (!module.setTitle(fixedText(title->bytes(), kTitleBytes))) {
-    module.loadState = LoadState::outOfMemory;
-    return;
-  }
+  if (!title || !orders) return LoadState::streamFailed;
+  if (!module.setTitle(fixedText(title->bytes(), kTitleBytes))) return LoadState::outOfMemory;
   module.initialSpeed = 6;
   module.initialTempo = 125;
   module.restartOrder = 1;
@@ -87,7 +71,7 @@ void readFile(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
   const unsigned fileChannels = *header.u8At(kChannelCountOffset);
   module.channelCount = static_cast<std::uint8_t>(std::clamp(fileChannels, 1u, kMaxChannels));
 
-  if (!readSampleRecords(module, stream)) return;
+  if (ReadResult records = readSampleRecords(module, stream); records.failed()) return records;
 
   for (std::size_t i = 0; i < kOrderEntries; ++i) {
     std::uint8_t entry = *orders->u8At(i);
@@ -106,16 +90,10 @@ void readFile(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
   std::uint16_t nextTrack = 1;
   for (unsigned p = 1; p <= patternCount; ++p) {
     Pattern* pattern = module.patternAt(static_cast<std::uint16_t>(p));
-    if (!pattern) {
-      module.loadState = LoadState::outOfMemory;
-      return;
-    }
+    if (!pattern) return LoadState::outOfMemory;
     pattern->setRowCount(kRows);
     pattern->setChannelCount(module.channelCount);
-    if (stream.read(bytes.data(), static_cast<std::uint32_t>(bytes.size())) != bytes.size()) {
-      module.loadState = LoadState::streamFailed;
-      return;
-    }
+    if (stream.read(bytes.data(), static_cast<std::uint32_t>(bytes.size())) != bytes.size()) return LoadState::streamFailed;
     for (unsigned c = 0; c < module.channelCount; ++c) {
       TrackCells cells{};
       for (int r = 0; r < kRows && c < fileChannels; ++r) {
@@ -132,25 +110,24 @@ void readFile(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
         cell.effect = effect.effect;
         cell.parameter = effect.parameter;
       }
-      Track* track = module.trackAt(nextTrack);
-      if (!track || !track->build(cells)) {
-        module.loadState = LoadState::outOfMemory;
-        return;
-      }
+      if (ReadResult built = buildTrack(module, nextTrack, cells); built.failed()) return built;
       pattern->setTrackNumber(static_cast<int>(c + 1), nextTrack++);
     }
   }
 
-  if (fitSampleLengthsToFile(module, stream, kSampleCount)) module.loadState = LoadState::streamFailed;
-  loadAllSampleData(module, stream, kSampleCount, SampleKind::unsigned8);
+  ReadResult result;
+  if (fitSampleLengthsToFile(module, stream, kSampleCount)) result = LoadState::streamFailed;
+  result.keep(loadAllSampleData(module, stream, kSampleCount, SampleKind::unsigned8));
+  return result;
 }
 
 }  // namespace
 
-void readNoModule(Module& module, ModuleStream& stream, HeaderBuffer& header) {
+ReadResult readNoModule(Module& module, ModuleStream& stream, HeaderBuffer& header) {
   module.formatId = FormatId::noModule;
-  readFile(module, stream, header);
-  if (module.loadState == LoadState::streamFailed) releaseHeadersWithoutData(module);
+  const ReadResult result = readFile(module, stream, header);
+  if (result.code() == LoadState::streamFailed) dropSamplesWithoutData(module);
+  return result;
 }
 
 }  // namespace brellix

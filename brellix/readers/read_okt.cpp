@@ -33,31 +33,33 @@ constexpr std::uint16_t kMaxSbodSample = 256;
 constexpr std::uint8_t kModE9 = 26;  // kept as MOD's E9 (retrigger), which the player does not act on
 
 // Walks the chunks and keeps the counters that tie "PBOD" and "SBOD" chunks to patterns
-// and samples in file order.
+// and samples in file order. A chunk that runs out of memory does not stop the walk; the
+// walk's result says so.
 class ChunkReader {
  public:
   ChunkReader(Module& module, ModuleStream& stream) : module_(module), stream_(stream) {}
 
-  void walk() {
+  ReadResult walk() {
     stream_.seek(kChunksOffset);
     while (stream_.ok() && stream_.remaining() >= kChunkHeaderBytes) {
       const auto head = readBytes(stream_, kChunkHeaderBytes);
-      if (!head) return;
+      if (!head) break;
       ByteReader reader(*head);
       const std::string_view name(reinterpret_cast<const char*>(head->data()), kChunkNameBytes);
       const std::uint32_t length = *reader.u32beAt(kChunkLengthOffset);
-      if (length > stream_.remaining()) return;
+      if (length > stream_.remaining()) break;
       const std::uint32_t end = stream_.getPos() + length;
-      dispatch(name, length);
+      result_.keep(dispatch(name, length));
       stream_.seek(end);
     }
+    return result_;
   }
 
   // The module plays as many channels as its widest pattern holds.
   int channelCount() const { return largestChannelCount_; }
 
  private:
-  void dispatch(std::string_view name, std::uint32_t length) {
+  ReadResult dispatch(std::string_view name, std::uint32_t length) {
     if (name == kSampleBody) return readSampleBody(length);
     const std::uint32_t handed = std::min(length, kMaxChunkBytes);
     if (name == kSampleRecords && handed % kSampleRecordBytes == 0) return readSampleRecords(handed);
@@ -68,24 +70,23 @@ class ChunkReader {
     }
     if (name == kOrders) return readOrders(handed);
     if (name == kPatternBody) return readPatternBody(handed);
+    return {};
   }
 
   template <class Apply>
-  void readWord(Apply apply) {
+  ReadResult readWord(Apply apply) {
     if (const auto bytes = readBytes(stream_, 2)) apply(static_cast<std::uint16_t>((*bytes)[0] << 8 | (*bytes)[1]));
+    return {};
   }
 
-  void readSampleRecords(std::uint32_t length) {
+  ReadResult readSampleRecords(std::uint32_t length) {
     const auto bytes = readBytes(stream_, length);
-    if (!bytes) return;
+    if (!bytes) return {};
     ByteReader reader(*bytes);
     for (std::uint32_t i = 1; i <= length / kSampleRecordBytes; ++i) {
       const auto record = *reader.record<kSampleRecordBytes>();
       Sample* sample = module_.sampleAt(static_cast<std::uint16_t>(i));
-      if (!sample) {
-        module_.loadState = LoadState::outOfMemory;
-        return;
-      }
+      if (!sample) return LoadState::outOfMemory;
       SampleHeader header;
       header.length = be32At<sample::kLengthOffset>(record);
       header.loopStart = 2u * be16At<sample::kRepeatStartOffset>(record);
@@ -93,42 +94,38 @@ class ChunkReader {
       // The volume field is 0..64 in real files; anything louder is taken as 64.
       header.volume = std::min<std::uint8_t>(byteAt<sample::kVolumeOffset>(record), 64);
       limitLoop(header);
-      if (!sample->setHeader(header.length > 0 ? &header : nullptr)) {
-        module_.loadState = LoadState::outOfMemory;
-        return;
-      }
+      if (!sample->setHeader(header.length > 0 ? &header : nullptr)) return LoadState::outOfMemory;
       sample->setName(fixedText(fieldAt<sample::kNameOffset, sample::kNameBytes>(record), sample::kNameBytes) + "  ");
     }
+    return {};
   }
 
-  void readOrders(std::uint32_t length) {
+  ReadResult readOrders(std::uint32_t length) {
     const auto bytes = readBytes(stream_, std::min<std::uint32_t>(length, kMaxOrders));
-    if (!bytes) return;
+    if (!bytes) return {};
     for (int order = 1; order <= kMaxOrders; ++order) {
       const std::size_t i = static_cast<std::size_t>(order - 1);
       module_.setPatternNumberAt(order, static_cast<std::uint8_t>((i < bytes->size() ? (*bytes)[i] : 0) + 1));
     }
+    return {};
   }
 
-  void readPatternBody(std::uint32_t length) {
+  ReadResult readPatternBody(std::uint32_t length) {
     // Every body counts as a pattern, also one that is refused, so that the bodies after it
     // keep the numbers the order list gives them.
     const auto number = static_cast<std::uint16_t>(nextPattern_++);
-    if (length < kMinPatternBody) return;
+    if (length < kMinPatternBody) return {};
     const auto bytes = readBytes(stream_, length);
-    if (!bytes) return;
+    if (!bytes) return {};
     ByteReader reader(*bytes);
     const int rows = *reader.u16be();
-    if (rows == 0) return;  // a body without rows holds nothing (and its width is unknown)
+    if (rows == 0) return {};  // a body without rows holds nothing (and its width is unknown)
     const int channels = static_cast<int>((length - kRowCountBytes) / (static_cast<std::uint32_t>(rows) * kNoteBytes));
-    if (channels > kMaxChannels) return;
+    if (channels > kMaxChannels) return {};
     largestChannelCount_ = std::max(largestChannelCount_, channels);
 
     Pattern* pattern = module_.patternAt(number);
-    if (!pattern) {
-      module_.loadState = LoadState::outOfMemory;
-      return;
-    }
+    if (!pattern) return LoadState::outOfMemory;
     const int playedRows = std::min(rows, kMaxRows);
     pattern->setRowCount(static_cast<std::uint8_t>(playedRows));
     pattern->setChannelCount(0);
@@ -150,13 +147,14 @@ class ChunkReader {
         if (code.effect == effect::kPositionJump && pattern->rowCount() > r + 1) pattern->setRowCount(static_cast<std::uint8_t>(r + 1));
       }
       const auto track = static_cast<std::uint16_t>(nextTrack_++);
-      if (!buildTrack(module_, track, cells)) return;
+      if (ReadResult built = buildTrack(module_, track, cells); built.failed()) return built;
       pattern->setTrackNumber(c, track);
     }
+    return {};
   }
 
   // The data of the next sample that has a length, which takes the chunk's length.
-  void readSampleBody(std::uint32_t length) {
+  ReadResult readSampleBody(std::uint32_t length) {
     std::uint16_t n = nextSample_;
     while (n <= kMaxSbodSample && n < module_.sampleCount()) {
       Sample* sample = module_.sampleAt(n);
@@ -165,7 +163,7 @@ class ChunkReader {
     }
     if (n > kMaxSbodSample || n >= module_.sampleCount()) {
       nextSample_ = static_cast<std::uint16_t>(std::min<int>(n, kMaxSbodSample + 1));
-      return;
+      return {};
     }
     nextSample_ = static_cast<std::uint16_t>(n + 1);
     Sample* sample = module_.sampleAt(n);
@@ -175,9 +173,9 @@ class ChunkReader {
     limitLoop(header);
     if (header.length == 0) {
       sample->setHeader(nullptr);
-      return;
+      return {};
     }
-    loadSampleData(module_, stream_, header, SampleKind::signed8);
+    return loadSampleData(module_, stream_, header, SampleKind::signed8);
   }
 
   Module& module_;
@@ -186,6 +184,7 @@ class ChunkReader {
   int nextPattern_ = 1;
   int nextTrack_ = 1;
   int largestChannelCount_ = 0;
+  ReadResult result_;
 };
 
 // Command 31 packs set volume and four kinds of volume slide into its parameter.
@@ -215,22 +214,18 @@ EffectCode translateOktEffect(std::uint8_t command, std::uint8_t parameter) {
   }
 }
 
-void readOkt(Module& module, ModuleStream& stream, HeaderBuffer& header) {
+ReadResult readOkt(Module& module, ModuleStream& stream, HeaderBuffer& header) {
   module.formatId = FormatId::okt;
-  if (!isOkt(header)) {
-    module.loadState = LoadState::none;
-    return;
-  }
-  module.loadState = LoadState::unreadable;  // in progress
+  if (!isOkt(header)) return LoadState::none;
   module.setTitle(module.fileName());
   module.initialSpeed = 6;
   module.initialTempo = 125;
   module.channelCount = kMaxChannels;
   ChunkReader chunks(module, stream);
-  chunks.walk();
+  const ReadResult result = chunks.walk();
   dropSamplesWithoutData(module);  // records whose "SBOD" never came
   module.channelCount = static_cast<std::uint8_t>(chunks.channelCount());
-  if (module.loadState == LoadState::unreadable) module.loadState = LoadState::loaded;
+  return result;
 }
 
 }  // namespace brellix

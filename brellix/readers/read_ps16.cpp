@@ -10,6 +10,7 @@
 #include "brellix/readers/module_stream.h"
 #include "brellix/readers/mod_effect.h"
 #include "brellix/readers/note_period.h"
+#include "brellix/readers/reader_support.h"
 #include "brellix/readers/readers.h"
 #include "brellix/readers/signatures.h"
 #include "brellix/readers/sample_fit.h"
@@ -27,13 +28,10 @@ using formats::ByteReader;
 constexpr unsigned kRowLimit = 255;
 
 // Gives samples 1..31 their headers from the records in the header buffer.
-bool readSampleRecords(Module& module, const ByteReader& header) {
+ReadResult readSampleRecords(Module& module, const ByteReader& header) {
   for (std::uint16_t i = 1; i <= kSampleCount; ++i) {
     Sample* sample = module.sampleAt(i);
-    if (!sample) {
-      module.loadState = LoadState::outOfMemory;
-      return false;
-    }
+    if (!sample) return LoadState::outOfMemory;
     auto bytes = header.subAt(kSampleRecordsOffset + kSampleRecordStride * (i - 1u), kSampleRecordBytes);
     if (!bytes) continue;
     const std::uint32_t length = *bytes->u16leAt(sample::kLengthOffset);
@@ -43,12 +41,9 @@ bool readSampleRecords(Module& module, const ByteReader& header) {
     sampleHeader.loopLength = std::min(*bytes->u32leAt(sample::kLoopLengthOffset), length);
     sampleHeader.loopStart = std::min(*bytes->u32leAt(sample::kLoopStartOffset), length - sampleHeader.loopLength);
     sampleHeader.volume = std::min<std::uint8_t>(*bytes->u8At(sample::kVolumeOffset), 64);
-    if (!sample->setHeader(&sampleHeader)) {
-      module.loadState = LoadState::outOfMemory;
-      return false;
-    }
+    if (!sample->setHeader(&sampleHeader)) return LoadState::outOfMemory;
   }
-  return true;
+  return {};
 }
 
 // Decodes one channel's event list from `body` at its position (left after the list's end
@@ -85,24 +80,14 @@ void readChannelList(ByteReader& body, Pattern& pattern, TrackCells& cells) {
 
 }  // namespace
 
-void readPs16(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
+ReadResult readPs16(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
   module.formatId = FormatId::ps16;
   const ByteReader header(headerBytes);
-  if (!isPs16(headerBytes)) {
-    module.loadState = LoadState::none;
-    return;
-  }
-  module.loadState = LoadState::loaded;
+  if (!isPs16(headerBytes)) return LoadState::none;
   auto title = header.subAt(kTitleOffset, kTitleBytes);
   auto orders = header.subAt(kOrdersOffset, kOrderEntries);
-  if (!title || !orders || header.size() < kPatternsOffset) {
-    module.loadState = LoadState::streamFailed;
-    return;
-  }
-  if (!module.setTitle(fixedText(title->bytes(), kTitleBytes))) {
-    module.loadState = LoadState::outOfMemory;
-    return;
-  }
+  if (!title || !orders || header.size() < kPatternsOffset) return LoadState::streamFailed;
+  if (!module.setTitle(fixedText(title->bytes(), kTitleBytes))) return LoadState::outOfMemory;
   module.channelCount = kChannels;
   module.initialSpeed = 6;
   module.initialTempo = 125;
@@ -121,39 +106,28 @@ void readPs16(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
   std::vector<std::uint8_t> body;
   for (unsigned p = 1; p <= patternCount; ++p) {
     Pattern* pattern = module.patternAt(static_cast<std::uint16_t>(p));
-    if (!pattern) {
-      module.loadState = LoadState::outOfMemory;
-      return;
-    }
+    if (!pattern) return LoadState::outOfMemory;
     std::array<std::uint8_t, kPatternHeadBytes> patternHeader{};
-    if (stream.read(patternHeader.data(), kPatternHeadBytes) != kPatternHeadBytes) {
-      module.loadState = LoadState::streamFailed;
-      return;
-    }
+    if (stream.read(patternHeader.data(), kPatternHeadBytes) != kPatternHeadBytes) return LoadState::streamFailed;
     const unsigned size = patternHeader[0] | (patternHeader[1] << 8);
     body.assign(size > kPatternHeadBytes ? size - kPatternHeadBytes : 0, 0);
-    if (stream.read(body.data(), static_cast<std::uint32_t>(body.size())) != body.size()) {
-      module.loadState = LoadState::streamFailed;
-      return;
-    }
+    if (stream.read(body.data(), static_cast<std::uint32_t>(body.size())) != body.size()) return LoadState::streamFailed;
     pattern->setRowCount(patternHeader[2]);
     pattern->setChannelCount(kChannels);
     ByteReader lists(body);
     for (unsigned c = 1; c <= kChannels; ++c) {
       TrackCells cells{};
       readChannelList(lists, *pattern, cells);
-      Track* track = module.trackAt(nextTrack);
-      if (!track || !track->build(cells)) {
-        module.loadState = LoadState::outOfMemory;
-        return;
-      }
+      if (ReadResult built = buildTrack(module, nextTrack, cells); built.failed()) return built;
       pattern->setTrackNumber(static_cast<int>(c), nextTrack++);
     }
   }
 
-  if (!readSampleRecords(module, header)) return;
-  if (fitSampleLengthsToFile(module, stream, kSampleCount)) module.loadState = LoadState::streamFailed;
-  loadAllSampleData(module, stream, kSampleCount, SampleKind::delta);
+  if (ReadResult records = readSampleRecords(module, header); records.failed()) return records;
+  ReadResult result;
+  if (fitSampleLengthsToFile(module, stream, kSampleCount)) result = LoadState::streamFailed;
+  result.keep(loadAllSampleData(module, stream, kSampleCount, SampleKind::delta));
+  return result;
 }
 
 }  // namespace brellix

@@ -21,13 +21,9 @@ constexpr std::uint8_t kDefaultTempo = 125;
 constexpr std::uint8_t kChannels = 16;
 }  // namespace
 
-void readS3m(Module& module, ModuleStream& stream, HeaderBuffer& header) {
+ReadResult readS3m(Module& module, ModuleStream& stream, HeaderBuffer& header) {
   module.formatId = FormatId::s3m;
-  if (!isS3m(header)) {
-    module.loadState = LoadState::none;
-    return;
-  }
-  module.loadState = LoadState::loaded;
+  if (!isS3m(header)) return LoadState::none;
   module.setTitle(fixedText(headerRecord<kTitleOffset, kTitleBytes>(header), kTitleBytes));
   const auto fields = headerRecord<0, kOrderListOffset>(std::as_const(header));
   module.effectsOnRowTick = true;
@@ -43,15 +39,12 @@ void readS3m(Module& module, ModuleStream& stream, HeaderBuffer& header) {
   const auto orders = readBytes(stream, le16At<kOrderCountOffset>(fields));
   auto instruments = orders ? readParagraphTable(stream, le16At<kInstrumentCountOffset>(fields)) : std::nullopt;
   auto patterns = instruments ? readParagraphTable(stream, le16At<kPatternCountOffset>(fields)) : std::nullopt;
-  if (!patterns) {
-    module.loadState = LoadState::streamFailed;
-    return;
-  }
+  if (!patterns) return LoadState::streamFailed;
   setS3mOrders(module, *orders, 1);
   S3mLoad load;
   load.instrumentParagraphs = std::move(*instruments);
   load.patternParagraphs = std::move(*patterns);
-  readS3mBody(module, stream, load);
+  return readS3mBody(module, stream, load);
 }
 
 }  // namespace brellix

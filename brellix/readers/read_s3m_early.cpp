@@ -27,13 +27,9 @@ std::uint32_t paragraphAt(HeaderFields fields) {
 }
 }  // namespace
 
-void readS3mEarly(Module& module, ModuleStream& stream, HeaderBuffer& header) {
+ReadResult readS3mEarly(Module& module, ModuleStream& stream, HeaderBuffer& header) {
   module.formatId = FormatId::s3mEarly;
-  if (!isS3mEarly(header)) {
-    module.loadState = LoadState::none;
-    return;
-  }
-  module.loadState = LoadState::loaded;
+  if (!isS3mEarly(header)) return LoadState::none;
   module.setTitle(fixedText(headerRecord<kTitleOffset, kTitleBytes>(header), kTitleBytes));
   const HeaderFields fields = headerRecord<0, kSignatureOffset>(std::as_const(header));
   module.effectsOnRowTick = true;
@@ -56,17 +52,14 @@ void readS3mEarly(Module& module, ModuleStream& stream, HeaderBuffer& header) {
     stream.seek(paragraphAt<kPatternTableOffset>(fields));
     patterns = readParagraphTable(stream, le16At<kPatternCountOffset>(fields));
   }
-  if (!patterns) {
-    module.loadState = LoadState::streamFailed;
-    return;
-  }
+  if (!patterns) return LoadState::streamFailed;
   setS3mOrders(module, *orders, kOrderRecordBytes);
   S3mLoad load;
   load.layout = S3mLayout::early;
   load.earlyVersion = header[kVersionOffset];
   load.instrumentParagraphs = std::move(*instruments);
   load.patternParagraphs = std::move(*patterns);
-  readS3mBody(module, stream, load);
+  return readS3mBody(module, stream, load);
 }
 
 }  // namespace brellix

@@ -37,15 +37,12 @@ void readOrders(Module& module, std::span<const std::uint8_t> header) {
   }
 }
 
-bool readSamples(Module& module, std::span<const std::uint8_t> header) {
+ReadResult readSamples(Module& module, std::span<const std::uint8_t> header) {
   for (int i = 1; i <= kSampleCount; ++i) {
     const std::size_t at = kSampleRecordsOffset + kSampleRecordBytes * static_cast<std::size_t>(i - 1);
     const auto record = std::span<const std::uint8_t, kSampleRecordBytes>(header.data() + at, kSampleRecordBytes);
     Sample* sample = module.sampleAt(static_cast<std::uint16_t>(i));
-    if (!sample) {
-      module.loadState = LoadState::outOfMemory;
-      return false;
-    }
+    if (!sample) return LoadState::outOfMemory;
     sample->setName(fixedText(fieldAt<sample::kNameOffset, sample::kNameBytes>(record), sample::kNameBytes));
     SampleHeader sampleHeader;
     sampleHeader.length = le16At<sample::kLengthOffset>(record);
@@ -57,12 +54,9 @@ bool readSamples(Module& module, std::span<const std::uint8_t> header) {
     const std::uint16_t rate = le16At<sample::kRateOffset>(record);
     sampleHeader.rateDenominator = rate != 0 ? rate : kRateNumerator;  // rate 0: unscaled, never a division by 0
     limitLoop(sampleHeader);
-    if (!sample->setHeader(&sampleHeader)) {
-      module.loadState = LoadState::outOfMemory;
-      return false;
-    }
+    if (!sample->setHeader(&sampleHeader)) return LoadState::outOfMemory;
   }
-  return true;
+  return {};
 }
 
 Cell decodeCell(std::span<const std::uint8_t> bytes, int row, Pattern& pattern) {
@@ -82,22 +76,16 @@ Cell decodeCell(std::span<const std::uint8_t> bytes, int row, Pattern& pattern) 
   return cell;
 }
 
-bool readPatterns(Module& module, ModuleStream& stream, int count) {
+ReadResult readPatterns(Module& module, ModuleStream& stream, int count) {
   stream.seek(kPatternsOffset);
   std::uint16_t nextTrack = 1;
   for (int p = 1; p <= count; ++p) {
     Pattern* pattern = module.patternAt(static_cast<std::uint16_t>(p));
-    if (!pattern) {
-      module.loadState = LoadState::outOfMemory;
-      return false;
-    }
+    if (!pattern) return LoadState::outOfMemory;
     pattern->setRowCount(kRows);
     pattern->setChannelCount(kChannels);
     const auto bytes = readBytes(stream, kPatternBytes);
-    if (!bytes) {
-      module.loadState = LoadState::streamFailed;
-      return false;
-    }
+    if (!bytes) return LoadState::streamFailed;
     for (int c = 1; c <= kChannels; ++c) {
       TrackCells cells{};
       for (int r = 0; r < kRows; ++r) {
@@ -105,20 +93,21 @@ bool readPatterns(Module& module, ModuleStream& stream, int count) {
         cells[static_cast<std::size_t>(r)] = decodeCell(std::span<const std::uint8_t>(*bytes).subspan(at, kCellBytes), r, *pattern);
       }
       const std::uint16_t track = nextTrack++;
-      if (!buildTrack(module, track, cells)) return false;
+      if (ReadResult built = buildTrack(module, track, cells); built.failed()) return built;
       pattern->setTrackNumber(c, track);
       storeDoubledTrack(module, *pattern, c, track, kDoubledChannel, kSpatialChannels);
     }
   }
   if (module.settings().monoMode) module.channelCount = 8;
   else if (module.settings().spatialMode) module.channelCount = 6;
-  return true;
+  return {};
 }
 
 // Each sample's data starts at the paragraph its record names. A record that names no place
 // after the patterns (older writers leave the word 0) has its data right after the previous
 // sample's, the first one right after the patterns.
-void readSampleData(Module& module, ModuleStream& stream, std::span<const std::uint8_t> header, int patternCount) {
+ReadResult readSampleData(Module& module, ModuleStream& stream, std::span<const std::uint8_t> header, int patternCount) {
+  ReadResult result;
   const std::uint32_t patternsEnd = kPatternsOffset + kPatternBytes * static_cast<std::uint32_t>(patternCount);
   std::uint32_t next = patternsEnd;
   for (int i = 1; i <= kSampleCount; ++i) {
@@ -129,9 +118,10 @@ void readSampleData(Module& module, ModuleStream& stream, std::span<const std::u
     const std::uint32_t named = std::uint32_t{le16At<sample::kDataParagraphOffset>(record)} * kParagraphBytes;
     const bool namesPlace = named >= patternsEnd && named < stream.getSize();
     stream.seek(namesPlace ? named : next);
-    loadSampleAtPosition(module, stream, *sample, SampleKind::signed8);
+    result.keep(loadSampleAtPosition(module, stream, *sample, SampleKind::signed8));
     next = stream.getPos();
   }
+  return result;
 }
 
 }  // namespace
@@ -152,13 +142,9 @@ EffectCode translateStmEffect(std::uint8_t command, std::uint8_t parameter) {
   }
 }
 
-void readStm(Module& module, ModuleStream& stream, HeaderBuffer& header) {
+ReadResult readStm(Module& module, ModuleStream& stream, HeaderBuffer& header) {
   module.formatId = FormatId::stm;
-  if (!isStm(header)) {
-    module.loadState = LoadState::none;
-    return;
-  }
-  module.loadState = LoadState::loaded;
+  if (!isStm(header)) return LoadState::none;
   module.setTitle(fixedText(headerRecord<kTitleOffset, kTitleBytes>(header), kTitleBytes));
   module.reserved = header[kGlobalVolumeOffset] == 64 ? 63 : header[kGlobalVolumeOffset];
   module.effectsOnRowTick = true;
@@ -167,8 +153,11 @@ void readStm(Module& module, ModuleStream& stream, HeaderBuffer& header) {
   module.channelCount = kChannels;
   readOrders(module, header);
   const int patternCount = header[kPatternCountOffset];
-  if (readSamples(module, header) && readPatterns(module, stream, patternCount)) readSampleData(module, stream, header, patternCount);
+  ReadResult result = readSamples(module, header);
+  if (!result.failed()) result = readPatterns(module, stream, patternCount);
+  if (!result.failed()) result = readSampleData(module, stream, header, patternCount);
   dropSamplesWithoutData(module);
+  return result;
 }
 
 }  // namespace brellix

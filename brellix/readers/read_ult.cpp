@@ -12,6 +12,7 @@
 #include "brellix/readers/fixed_text.h"
 #include "brellix/readers/module_stream.h"
 #include "brellix/readers/note_period.h"
+#include "brellix/readers/reader_support.h"
 #include "brellix/readers/readers.h"
 #include "brellix/readers/signatures.h"
 #include "brellix/readers/sample_fit.h"
@@ -45,24 +46,19 @@ bool versionAtLeast(std::span<const std::uint8_t> header, std::string_view versi
 }
 
 // Reads one sample record and gives the sample its name and header (data comes later).
-// False when the reader must stop (loadState already set).
-bool readSampleRecord(Module& module, ModuleStream& stream, std::uint16_t number, std::size_t recordBytes) {
+ReadResult readSampleRecord(Module& module, ModuleStream& stream, std::uint16_t number, std::size_t recordBytes) {
   std::array<std::uint8_t, kWideRecordBytes> bytes{};
-  if (stream.read(bytes.data(), static_cast<std::uint32_t>(recordBytes)) != recordBytes) {
-    module.loadState = LoadState::streamFailed;
-    return false;
-  }
+  if (stream.read(bytes.data(), static_cast<std::uint32_t>(recordBytes)) != recordBytes) return LoadState::streamFailed;
   const std::span<const std::uint8_t, kWideRecordBytes> record(bytes);
   Sample* sample = module.sampleAt(number);
   if (!sample || !sample->setName(fixedText(fieldAt<sample::kNameOffset, sample::kNameBytes>(record), sample::kNameBytes))) {
-    module.loadState = LoadState::outOfMemory;
-    return false;
+    return LoadState::outOfMemory;
   }
   const std::uint32_t sizeStart = le32At<sample::kSizeStartOffset>(record);
   const std::uint32_t sizeEnd = le32At<sample::kSizeEndOffset>(record);
   // An end before the start is read as an empty sample rather than a wrapped length.
   const std::uint32_t length = sizeEnd > sizeStart ? sizeEnd - sizeStart : 0;
-  if (length == 0) return true;
+  if (length == 0) return {};
 
   SampleHeader header;
   header.length = length;
@@ -73,11 +69,8 @@ bool readSampleRecord(Module& module, ModuleStream& stream, std::uint16_t number
     header.loopLength = loopEnd - loopStart;
   }
   header.volume = static_cast<std::uint8_t>(byteAt<sample::kVolumeOffset>(record) >> 2);
-  if (!sample->setHeader(&header)) {
-    module.loadState = LoadState::outOfMemory;
-    return false;
-  }
-  return true;
+  if (!sample->setHeader(&header)) return LoadState::outOfMemory;
+  return {};
 }
 
 // One pattern column as read: its cells, and for each row the row-wide command that the
@@ -159,18 +152,12 @@ std::vector<RowWideCommand> placeRowWideCommands(std::span<Column* const> patter
   return left;
 }
 
-void readFile(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
+ReadResult readFile(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
   const ByteReader header(headerBytes);
-  if (!isUlt(headerBytes)) {
-    module.loadState = LoadState::none;
-    return;
-  }
-  module.loadState = LoadState::loaded;
+  if (!isUlt(headerBytes)) return LoadState::none;
   auto title = header.subAt(kTitleOffset, kTitleBytes);
-  if (!title || !module.setTitle(fixedText(title->bytes(), kTitleBytes))) {
-    module.loadState = title ? LoadState::outOfMemory : LoadState::streamFailed;
-    return;
-  }
+  if (!title) return LoadState::streamFailed;
+  if (!module.setTitle(fixedText(title->bytes(), kTitleBytes))) return LoadState::outOfMemory;
   module.initialSpeed = 6;
   module.initialTempo = 125;
   module.restartOrder = 1;
@@ -181,19 +168,13 @@ void readFile(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
   const std::uint32_t textLines = header.u8At(kTextLineCountOffset).value_or(0);
   stream.seek(kTextOffset + textLines * kTextLineBytes);
   std::uint8_t sampleCount = 0;
-  if (stream.read(&sampleCount, 1) != 1) {
-    module.loadState = LoadState::streamFailed;
-    return;
-  }
+  if (stream.read(&sampleCount, 1) != 1) return LoadState::streamFailed;
   for (std::uint16_t i = 1; i <= sampleCount; ++i)
-    if (!readSampleRecord(module, stream, i, recordBytes)) return;
+    if (ReadResult record = readSampleRecord(module, stream, i, recordBytes); record.failed()) return record;
 
   std::array<std::uint8_t, kOrderBytes> orders{};
   std::array<std::uint8_t, 2> counts{};
-  if (stream.read(orders.data(), kOrderBytes) != kOrderBytes || stream.read(counts.data(), 2) != 2) {
-    module.loadState = LoadState::streamFailed;
-    return;
-  }
+  if (stream.read(orders.data(), kOrderBytes) != kOrderBytes || stream.read(counts.data(), 2) != 2) return LoadState::streamFailed;
   for (int i = 1; i <= static_cast<int>(kOrderBytes); ++i) {
     std::uint8_t entry = orders[static_cast<std::size_t>(i - 1)];
     if (entry != kUnusedOrder) {
@@ -257,42 +238,35 @@ void readFile(Module& module, ModuleStream& stream, HeaderBuffer& headerBytes) {
     TrackCells cells{};
     std::copy(column.cells.begin(), column.cells.end(), cells.begin());
     Pattern* pattern = module.patternAt(static_cast<std::uint16_t>(p));
-    Track* track = pattern ? module.trackAt(nextTrack) : nullptr;
-    if (!track || !track->build(cells)) return false;
+    if (!pattern || buildTrack(module, nextTrack, cells).failed()) return false;
     pattern->setRowCount(rowCounts[p - 1]);
     pattern->setChannelCount(module.channelCount);
     pattern->setTrackNumber(static_cast<int>(c), nextTrack++);
     return true;
   };
   for (unsigned i = 0; i < readColumns; ++i) {
-    if (!addTrack(i / patterns + 1, i % patterns + 1, columns[i])) {
-      module.loadState = LoadState::outOfMemory;
-      return;
-    }
+    if (!addTrack(i / patterns + 1, i % patterns + 1, columns[i])) return LoadState::outOfMemory;
   }
   for (unsigned p = 1; commandChannelUsed && p <= patterns; ++p) {
     const Column& column = commandChannel[p - 1];
     if (std::all_of(column.cells.begin(), column.cells.end(), [](const Cell& cell) { return cell.effect == 0; })) continue;
-    if (!addTrack(keptChannels + 1, p, column)) {
-      module.loadState = LoadState::outOfMemory;
-      return;
-    }
+    if (!addTrack(keptChannels + 1, p, column)) return LoadState::outOfMemory;
   }
-  if (!complete) {
-    module.loadState = LoadState::streamFailed;
-    return;
-  }
+  if (!complete) return LoadState::streamFailed;
 
-  if (fitSampleLengthsToFile(module, stream, sampleCount)) module.loadState = LoadState::streamFailed;
-  loadAllSampleData(module, stream, sampleCount, SampleKind::signed8);
+  ReadResult result;
+  if (fitSampleLengthsToFile(module, stream, sampleCount)) result = LoadState::streamFailed;
+  result.keep(loadAllSampleData(module, stream, sampleCount, SampleKind::signed8));
+  return result;
 }
 
 }  // namespace
 
-void readUlt(Module& module, ModuleStream& stream, HeaderBuffer& header) {
+ReadResult readUlt(Module& module, ModuleStream& stream, HeaderBuffer& header) {
   module.formatId = FormatId::ult;
-  readFile(module, stream, header);
-  if (module.loadState == LoadState::streamFailed) releaseHeadersWithoutData(module);
+  const ReadResult result = readFile(module, stream, header);
+  if (result.code() == LoadState::streamFailed) dropSamplesWithoutData(module);
+  return result;
 }
 
 }  // namespace brellix

@@ -53,17 +53,19 @@ bool cutToFile(SampleHeader& header, const ModuleStream& stream, SampleKind kind
   return shortFile;
 }
 
-void loadSampleAtPosition(Module& module, ModuleStream& stream, Sample& sample, SampleKind kind) {
+ReadResult loadSampleAtPosition(Module& module, ModuleStream& stream, Sample& sample, SampleKind kind) {
   SampleHeader* header = sample.header();
-  if (!header || header->length == 0) return;
+  if (!header || header->length == 0) return {};
   releaseSampleBlocks(module.blocks(), *header);  // before the length changes
-  if (cutToFile(*header, stream) && !loadFailed(module.loadState)) module.loadState = LoadState::streamFailed;
+  ReadResult result;
+  if (cutToFile(*header, stream)) result = LoadState::streamFailed;
   if (header->length == 0) {
     sample.setHeader(nullptr);
-    return;
+    return result;
   }
-  loadSampleData(module, stream, *header, kind);
+  result.keep(loadSampleData(module, stream, *header, kind));
   if (module.settings().halveLongSamples) sample.halve();
+  return result;
 }
 
 void dropSamplesWithoutData(Module& module) {
@@ -80,13 +82,10 @@ std::uint16_t periodOfNote(int note) {
   return static_cast<std::uint16_t>(std::max(1, PeriodTable[static_cast<std::size_t>(octaveBelow)] / 2));
 }
 
-bool buildTrack(Module& module, std::uint16_t number, const TrackCells& cells) {
+ReadResult buildTrack(Module& module, std::uint16_t number, const TrackCells& cells) {
   Track* track = module.trackAt(number);
-  if (!track || !track->build(cells)) {
-    module.loadState = LoadState::outOfMemory;
-    return false;
-  }
-  return true;
+  if (!track || !track->build(cells)) return LoadState::outOfMemory;
+  return {};
 }
 
 void storeDoubledTrack(const Module& module, Pattern& pattern, int channel, std::uint16_t track,

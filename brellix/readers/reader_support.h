@@ -36,8 +36,8 @@ void setLoopFromEnd(SampleHeader& header, std::uint32_t loopStart, std::uint32_t
 bool cutToFile(SampleHeader& header, const ModuleStream& stream, SampleKind kind = SampleKind::signed8);
 
 // Loads a sample's data at the stream's position (cut to what the file holds, then halved
-// when the setting asks). A file that ends early sets loadState 2.
-void loadSampleAtPosition(Module& module, ModuleStream& stream, Sample& sample, SampleKind kind);
+// when the setting asks). A file that ends early gives loadState 2, no memory 4.
+ReadResult loadSampleAtPosition(Module& module, ModuleStream& stream, Sample& sample, SampleKind kind);
 
 // Samples whose header still has no data (their data never came: the file ended, or a chunk
 // was missing) lose the header, so that the model holds no length without bytes behind it.
@@ -47,8 +47,8 @@ void dropSamplesWithoutData(Module& module);
 // above the table's last one (half its period), since some formats reach octave 7 / 9.
 std::uint16_t periodOfNote(int note);
 
-// Builds track `number` from the cells. False (loadState 4 set) when memory ran out.
-bool buildTrack(Module& module, std::uint16_t number, const TrackCells& cells);
+// Builds track `number` from the cells; loadState 4 when memory ran out.
+ReadResult buildTrack(Module& module, std::uint16_t number, const TrackCells& cells);
 
 // Channel doubling of mono and spatial mode: the copy of each channel lands on the other
 // side. `doubles` is the doubled channel of channel 1, 2, ...; spatial mode copies only the

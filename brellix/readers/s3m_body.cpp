@@ -106,16 +106,13 @@ std::optional<std::vector<std::uint8_t>> readPacked(ModuleStream& stream, const 
   return readBytes(stream, std::min(length > 2 ? length - 2 : 0, kMaxPackedBytes));
 }
 
-bool readS3mPatterns(Module& module, ModuleStream& stream, S3mLoad& load) {
+ReadResult readS3mPatterns(Module& module, ModuleStream& stream, S3mLoad& load) {
   std::uint16_t nextTrack = 1;
   const int count = static_cast<int>(std::min<std::size_t>(load.patternParagraphs.size(), kOrderMarker));
   for (int p = 1; p <= count; ++p) {
     if (!orderNamesPattern(module, p)) continue;
     Pattern* pattern = module.patternAt(static_cast<std::uint16_t>(p));
-    if (!pattern) {
-      module.loadState = LoadState::outOfMemory;
-      return false;
-    }
+    if (!pattern) return LoadState::outOfMemory;
     pattern->setRowCount(kRows);
     pattern->setChannelCount(module.channelCount);
     // Paragraph 0 would be the file header: such a pattern has no data and stays empty.
@@ -123,10 +120,7 @@ bool readS3mPatterns(Module& module, ModuleStream& stream, S3mLoad& load) {
     if (paragraph == 0) continue;
     stream.seek(std::uint32_t{paragraph} * kParagraph);
     const auto packed = readPacked(stream, load);
-    if (!packed) {
-      module.loadState = LoadState::streamFailed;
-      return false;
-    }
+    if (!packed) return LoadState::streamFailed;
     const PackedCells cells = unpack(load, *packed);
     const int channels = std::min<int>({cells.highestEventChannel + 1, module.channelCount, kMaxChannels});
     for (int c = 1; c <= channels; ++c) {
@@ -136,30 +130,25 @@ bool readS3mPatterns(Module& module, ModuleStream& stream, S3mLoad& load) {
         if (endsPattern(cell.effect) && pattern->rowCount() > r + 1) pattern->setRowCount(static_cast<std::uint8_t>(r + 1));
       }
       const std::uint16_t number = nextTrack++;
-      if (!buildTrack(module, number, track)) return false;
+      if (ReadResult built = buildTrack(module, number, track); built.failed()) return built;
       pattern->setTrackNumber(c, number);
     }
   }
-  return true;
+  return {};
 }
 
-void readS3mInstruments(Module& module, ModuleStream& stream, const S3mLoad& load) {
+ReadResult readS3mInstruments(Module& module, ModuleStream& stream, const S3mLoad& load) {
   const std::uint16_t numerator = load.layout == S3mLayout::usual ? 8363 : 8448;
   const std::size_t count = load.instrumentParagraphs.size();
+  ReadResult result;
   for (std::size_t i = 1; i <= count; ++i) {
     Sample* sample = module.sampleAt(static_cast<std::uint16_t>(i));
-    if (!sample) {
-      module.loadState = LoadState::outOfMemory;
-      return;
-    }
+    if (!sample) return LoadState::outOfMemory;
     const std::uint16_t paragraph = load.instrumentParagraphs[i - 1];
     if (paragraph == 0) continue;  // no record (paragraph 0 is the file header)
     stream.seek(std::uint32_t{paragraph} * kParagraph);
     const auto bytes = readBytes(stream, kInstrumentBytes);
-    if (!bytes) {
-      module.loadState = LoadState::streamFailed;
-      return;
-    }
+    if (!bytes) return LoadState::streamFailed;
     const auto record = std::span<const std::uint8_t, kInstrumentBytes>(bytes->data(), kInstrumentBytes);
     if (byteAt<instrument::kTypeOffset>(record) != instrument::kSampleType) continue;
     sample->setName(fixedText(fieldAt<instrument::kNameOffset, instrument::kNameBytes>(record), instrument::kNameBytes));
@@ -179,14 +168,12 @@ void readS3mInstruments(Module& module, ModuleStream& stream, const S3mLoad& loa
     stream.seek(std::uint32_t{le16At<instrument::kDataParagraphOffset>(record)} * kParagraph);
     const bool packed = byteAt<instrument::kPackOffset>(record) == instrument::kPackedDelta4;
     const SampleKind kind = packed ? SampleKind::packedDelta4 : SampleKind::detect;
-    if (cutToFile(header, stream, kind) && !loadFailed(module.loadState)) module.loadState = LoadState::streamFailed;
+    if (cutToFile(header, stream, kind)) result.keep(LoadState::streamFailed);
     if (header.length == 0) continue;
-    loadSampleData(module, stream, header, kind);
-    if (!sample->setHeader(&header)) {
-      module.loadState = LoadState::outOfMemory;
-      return;
-    }
+    result.keep(loadSampleData(module, stream, header, kind));
+    if (!sample->setHeader(&header)) return LoadState::outOfMemory;
   }
+  return result;
 }
 
 }  // namespace
@@ -209,13 +196,15 @@ void setS3mOrders(Module& module, std::span<const std::uint8_t> orders, std::siz
 }
 
 // Patterns first: they mark the instruments that are played, and only those get data.
-void readS3mBody(Module& module, ModuleStream& stream, S3mLoad& load) {
+ReadResult readS3mBody(Module& module, ModuleStream& stream, S3mLoad& load) {
   trimOrders(module);
-  if (readS3mPatterns(module, stream, load) && module.loadState == LoadState::loaded) readS3mInstruments(module, stream, load);
+  ReadResult result = readS3mPatterns(module, stream, load);
+  if (!result.failed()) result = readS3mInstruments(module, stream, load);
   // Only the channels that events use play (unless memory ran out on the way).
-  if (module.loadState != LoadState::outOfMemory && load.highestUsedChannel < module.channelCount) {
+  if (result.code() != LoadState::outOfMemory && load.highestUsedChannel < module.channelCount) {
     module.channelCount = static_cast<std::uint8_t>(load.highestUsedChannel);
   }
+  return result;
 }
 
 EffectCode translateS3mEffect(std::uint8_t command, std::uint8_t info, S3mLayout layout) {

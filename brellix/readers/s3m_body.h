@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "brellix/model/read_result.h"
 #include "brellix/readers/format_effects.h"
 
 namespace brellix {
@@ -38,6 +39,6 @@ void setS3mOrders(Module& module, std::span<const std::uint8_t> orders, std::siz
 
 // Trims the order list, reads the patterns the orders name and the instruments they play,
 // and cuts the channel count to the channels the events use.
-void readS3mBody(Module& module, ModuleStream& stream, S3mLoad& load);
+ReadResult readS3mBody(Module& module, ModuleStream& stream, S3mLoad& load);
 
 }  // namespace brellix

@@ -3,25 +3,14 @@
 
 #include "brellix/model/module.h"
 #include "brellix/readers/module_stream.h"
+#include "brellix/readers/reader_support.h"
 
 namespace brellix {
 
 void cutSampleLength(SampleHeader& header, std::uint32_t available) {
   if (header.length <= available) return;
   header.length = available;
-  if (header.loopStart >= header.length) {
-    header.loopStart = 0;
-    header.loopLength = 0;
-  } else if (header.loopLength > header.length - header.loopStart) {
-    header.loopLength = header.length - header.loopStart;
-  }
-}
-
-void releaseHeadersWithoutData(Module& module) {
-  for (std::size_t i = 1; i < module.sampleCount(); ++i) {
-    Sample* sample = module.sampleAt(static_cast<std::uint16_t>(i));
-    if (sample && sample->header() && !sample->header()->data) sample->setHeader(nullptr);
-  }
+  limitLoop(header);
 }
 
 bool fitSampleLengthsToFile(Module& module, const ModuleStream& stream, std::uint16_t count) {

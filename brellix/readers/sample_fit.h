@@ -15,10 +15,6 @@ struct SampleHeader;
 // its header. True when any sample was cut, i.e. the file is truncated.
 bool fitSampleLengthsToFile(Module& module, const ModuleStream& stream, std::uint16_t count);
 
-// Takes the header away from every sample whose data was never read (the file failed before
-// its sample data), so that a sample has data whenever it has a header.
-void releaseHeadersWithoutData(Module& module);
-
 // Cuts a header's length to `available` bytes and keeps its loop inside the new length.
 void cutSampleLength(SampleHeader& header, std::uint32_t available);
 

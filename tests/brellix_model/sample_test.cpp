@@ -25,7 +25,7 @@ class SampleTest : public ::testing::Test {
     h.loopStart = loopStart;
     h.loopLength = loopLength;
     h.volume = 64;
-    loadSampleData(module, stream, h, SampleKind::signed8);
+    EXPECT_FALSE(loadSampleData(module, stream, h, SampleKind::signed8).failed());
     return h;
   }
 };
@@ -110,7 +110,7 @@ TEST_P(Kinds, ConvertToSigned) {
   MemoryStream stream(GetParam().stored);
   SampleHeader h;
   h.length = static_cast<std::uint32_t>(GetParam().stored.size());
-  loadSampleData(module, stream, h, GetParam().kind);
+  EXPECT_FALSE(loadSampleData(module, stream, h, GetParam().kind).failed());
   ASSERT_NE(h.data, nullptr);
   std::vector<std::uint8_t> got(h.data, h.data + h.length);
   EXPECT_EQ(got, GetParam().expected);
@@ -159,7 +159,7 @@ TEST_F(SampleTest, DetectionOverTheFirstBlockAppliesToBoth) {
   MemoryStream stream(bytes);
   SampleHeader h;
   h.length = 70000;
-  loadSampleData(module, stream, h, SampleKind::detect);
+  EXPECT_FALSE(loadSampleData(module, stream, h, SampleKind::detect).failed());
   ASSERT_NE(h.data2, nullptr);
   EXPECT_EQ(static_cast<std::uint8_t>(h.byteAt(0)), 0xF0);
   EXPECT_EQ(static_cast<std::uint8_t>(h.byteAt(65521)), 0x10);
@@ -171,7 +171,7 @@ TEST_F(SampleTest, ShortStreamZeroFillsAndSetsTheStatus) {
   MemoryStream stream(std::vector<std::uint8_t>{5, 6, 7});
   SampleHeader h;
   h.length = 8;
-  loadSampleData(module, stream, h, SampleKind::signed8);
+  EXPECT_FALSE(loadSampleData(module, stream, h, SampleKind::signed8).failed());  // the stream reports the short read
   ASSERT_NE(h.data, nullptr);
   EXPECT_EQ(h.data[2], 7);
   EXPECT_EQ(h.data[3], 0);
@@ -180,7 +180,7 @@ TEST_F(SampleTest, ShortStreamZeroFillsAndSetsTheStatus) {
   releaseSampleBlocks(module.blocks(), h);
 }
 
-TEST(SampleData, OutOfMemorySetsStateFourAndKeepsTheStreamAligned) {
+TEST(SampleData, OutOfMemoryGivesStateFourAndKeepsTheStreamAligned) {
   memory::Pools pools(6000);
   PlayerSettings settings;
   Module module(pools, settings);
@@ -189,12 +189,11 @@ TEST(SampleData, OutOfMemorySetsStateFourAndKeepsTheStreamAligned) {
   MemoryStream stream(bytes);
   SampleHeader big;
   big.length = 8000;  // cannot fit
-  loadSampleData(module, stream, big, SampleKind::signed8);
+  EXPECT_EQ(loadSampleData(module, stream, big, SampleKind::signed8).code(), LoadState::outOfMemory);
   EXPECT_EQ(big.data, nullptr);
-  EXPECT_EQ(module.loadState, LoadState::outOfMemory);
   SampleHeader next;
   next.length = 10;
-  loadSampleData(module, stream, next, SampleKind::signed8);
+  EXPECT_FALSE(loadSampleData(module, stream, next, SampleKind::signed8).failed());
   ASSERT_NE(next.data, nullptr);
   EXPECT_EQ(static_cast<std::uint8_t>(next.data[0]), 8000 % 256);
 }
@@ -208,7 +207,7 @@ TEST_F(SampleTest, LoadAllReadsSamplesInTurnAndHalvesThem) {
   b.length = 50;
   ASSERT_TRUE(module.sampleAt(1)->setHeader(&a));
   ASSERT_TRUE(module.sampleAt(3)->setHeader(&b));
-  loadAllSampleData(module, stream, 3, SampleKind::signed8);
+  EXPECT_FALSE(loadAllSampleData(module, stream, 3, SampleKind::signed8).failed());
   EXPECT_EQ(module.findSample(1)->header()->length, 150u);
   EXPECT_EQ(module.findSample(3)->header()->length, 50u);
   EXPECT_EQ(module.findSample(3)->header()->data[49], 2);

@@ -103,13 +103,13 @@ struct Recording {
   static inline std::vector<std::pair<int, std::uint32_t>> calls;  // row, stream position
   static inline int claimingRow = 0;
   template <int Row>
-  static void read(Module& module, ModuleStream& stream, HeaderBuffer& header) {
+  static ReadResult read(Module& module, ModuleStream& stream, HeaderBuffer& header) {
     calls.emplace_back(Row, stream.getPos());
     std::uint8_t byte = 0;
     stream.read(&byte, 1);  // moves the stream: the next row must still start at 0
     header[0] = 0xEE;
     module.formatId = static_cast<FormatId>(Row);
-    if (Row == claimingRow) module.loadState = LoadState::loaded;
+    return Row == claimingRow ? LoadState::loaded : LoadState::none;
   }
 };
 

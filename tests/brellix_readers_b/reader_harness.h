@@ -16,7 +16,7 @@ inline void runReader(ReaderEntry read, Module& module, const std::vector<std::u
   HeaderBuffer header{};
   std::copy_n(file.begin(), std::min(file.size(), header.size()), header.begin());
   MemoryStream stream(file);
-  read(module, stream, header);
+  module.loadState = read(module, stream, header).code();
 }
 
 }  // namespace brellix::testing
