@@ -53,9 +53,7 @@ class BlockFetch {
   }
 
   const MixFrame* framePointer() const { return framePointer_; }
-  void setFramePointer(const MixFrame* frame) { framePointer_ = frame; }
   std::uint16_t framesLeft() const { return framesLeft_; }
-  void setFramesLeft(std::uint16_t frames) { framesLeft_ = frames; }
   std::uint8_t underrunFlag() const { return underrun_; }
   void setUnderrunFlag(std::uint8_t flag) { underrun_ = flag; }
   std::uint16_t& underrunCount() { return underrunCount_; }

@@ -14,7 +14,6 @@ class BiosKeyboard final : public Component {
  public:
   explicit BiosKeyboard(Machine& machine);
 
-  FarPtr keyboardInterrupt() const { return int9_.address(); }
   FarPtr keyboardService() const { return int16_.address(); }
 
   // Puts a key code at the buffer's tail (what int 16h AH=05h does); false when it is full.

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "brellix/engine/pitch_tables.h"
-#include "mod_writer.h"
+#include "mod_source.h"
 
 namespace brastel {
 namespace {
 
-FarCell convert(const test::ModCellSpec& spec, std::uint8_t transpose = 0) {
-  auto bytes = test::modCellBytes(spec);
+FarCell convert(const formats::writers::ModNote& spec, std::uint8_t transpose = 0) {
+  auto bytes = formats::writers::modNoteBytes(spec);
   return convertCell(std::span<const std::uint8_t, 4>(bytes), transpose);
 }
 

@@ -7,12 +7,12 @@
 
 #include "brastel/far_header.h"
 #include "brastel/mod_header.h"
-#include "mod_writer.h"
+#include "mod_source.h"
 
 namespace brastel {
 namespace {
 
-ModHeader headerOf(const test::ModWriter& mod) {
+ModHeader headerOf(const formats::writers::ModWriter& mod) {
   ModHeader header;
   auto file = mod.bytes();
   std::copy_n(file.begin(), std::min(file.size(), formats::mod::kHeaderBytes), header.bytes.begin());
@@ -33,7 +33,7 @@ TEST(ModLayout, SignatureSetsChannelsAndUnknownOnesMeanFifteenSamples) {
       {"m.k.", false, 4, true},
   };
   for (const Case& c : cases) {
-    ModLayout layout = layoutOf(headerOf(test::ModWriter(c.signature)), c.wow);
+    ModLayout layout = layoutOf(headerOf(test::modSource(c.signature)), c.wow);
     EXPECT_EQ(layout.channels, c.channels) << c.signature << (c.wow ? " .WOW" : "");
     EXPECT_EQ(layout.fifteenSample, c.fifteen) << c.signature;
     EXPECT_EQ(layout.patternBytes(), static_cast<std::size_t>(256 * c.channels)) << c.signature;
@@ -49,8 +49,8 @@ TEST(ModLayout, WowExtensionInAnyCase) {
 }
 
 TEST(ModHeader, FifteenSampleRewriteMovesSongAndClearsRecordsSixteenOn) {
-  test::ModWriter mod;
-  mod.fifteenSample = true;
+  auto mod = test::modSource();
+  mod.signature.clear();  // the 15-sample form
   mod.songLength = 3;
   mod.restart = 0x78;
   mod.orders[0] = 2;
@@ -74,17 +74,17 @@ TEST(ModHeader, FifteenSampleRewriteMovesSongAndClearsRecordsSixteenOn) {
 }
 
 TEST(ModHeader, HighestPatternLooksAtAllOrdersBeyondTheSongLength) {
-  test::ModWriter mod;
+  auto mod = test::modSource();
   mod.songLength = 2;
   mod.orders[0] = 1;
   mod.orders[1] = 3;
   mod.orders[100] = 9;
   EXPECT_EQ(headerOf(mod).highestPattern(), 9);
-  EXPECT_EQ(headerOf(test::ModWriter()).highestPattern(), 0);
+  EXPECT_EQ(headerOf(test::modSource()).highestPattern(), 0);
 }
 
 TEST(FarHeader, EveryFieldAsWritten) {
-  test::ModWriter mod;
+  auto mod = test::modSource();
   mod.title = "Twenty chars title!!";
   mod.songLength = 5;
   mod.restart = 2;

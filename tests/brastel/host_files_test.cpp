@@ -12,7 +12,7 @@
 
 #include "brastel/brastel_program.h"
 #include "far_view.h"
-#include "mod_writer.h"
+#include "mod_source.h"
 #include "host/text_capture.h"
 #include "host/virtual_pc.h"
 #include "pc/dos_calls.h"
@@ -68,12 +68,12 @@ class DosMachine {
 };
 
 std::vector<std::uint8_t> songBytes() {
-  test::ModWriter mod;
+  auto mod = test::modSource();
   mod.songLength = 2;
   mod.orders[1] = 1;
   mod.samples[0] = {"kick", 3, 0, 64, 0, 1, {1, 2, 3, 4, 5, 6}};
-  mod.setCell(0, 0, 0, {428, 1, 0xF, 6});
-  mod.setCell(1, 7, 2, {0, 0, 0xD, 0});
+  mod.note(0, 0, 1, {428, 1, 0xF, 6});
+  mod.note(1, 7, 3, {0, 0, 0xD, 0});
   return mod.bytes();
 }
 

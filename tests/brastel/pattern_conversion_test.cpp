@@ -5,12 +5,12 @@
 
 #include <vector>
 
-#include "mod_writer.h"
+#include "mod_source.h"
 
 namespace brastel {
 namespace {
 
-std::vector<std::uint8_t> patternOf(const test::ModWriter& mod) {
+std::vector<std::uint8_t> patternOf(const formats::writers::ModWriter& mod) {
   auto file = mod.bytes();
   return std::vector<std::uint8_t>(file.begin() + 1084, file.begin() + 1084 + static_cast<std::ptrdiff_t>(mod.patternBytes()));
 }
@@ -22,19 +22,19 @@ TEST(ConvertPattern, RowsKeptFollowTheLastPatternBreak) {
   };
   const Case cases[] = {{{}, 64}, {{0}, 1}, {{10, 20}, 21}, {{20, 10}, 21}, {{63}, 64}, {{5, 5}, 6}};
   for (const Case& c : cases) {
-    test::ModWriter mod;
+    auto mod = test::modSource();
     for (std::size_t i = 0; i < c.breakRows.size(); ++i)
-      mod.setCell(0, c.breakRows[i], static_cast<int>(i) % 4, {0, 0, 0xD, 0x32});
+      mod.note(0, c.breakRows[i], (static_cast<int>(i) % 4) + 1, {0, 0, 0xD, 0x32});
     EXPECT_EQ(convertPattern(patternOf(mod), 4, 0).rowsKept, c.rowsKept) << "first break row " << (c.breakRows.empty() ? -1 : c.breakRows[0]);
   }
 }
 
 TEST(ConvertPattern, ConvertedCellsFillFirstChannelsAndZeroCellsTheRest) {
   for (int channels : {4, 6, 8}) {
-    test::ModWriter mod(channels == 4 ? "M.K." : channels == 6 ? "6CHN" : "8CHN", channels);
+    auto mod = test::modSource(channels == 4 ? "M.K." : channels == 6 ? "6CHN" : "8CHN", channels);
     for (int row = 0; row < 64; ++row)
       for (int channel = 0; channel < channels; ++channel)
-        mod.setCell(0, row, channel, {static_cast<std::uint16_t>(channel == 0 ? 856 : 428), channel + 1, 0xF, 6});
+        mod.note(0, row, channel + 1, {static_cast<std::uint16_t>(channel == 0 ? 856 : 428), static_cast<std::uint8_t>(channel + 1), 0xF, 6});
     ConvertedPattern pattern = convertPattern(patternOf(mod), channels, 0);
     for (int row = 0; row < 64; ++row) {
       for (int channel = 0; channel < 16; ++channel) {
@@ -54,9 +54,9 @@ TEST(ConvertPattern, ConvertedCellsFillFirstChannelsAndZeroCellsTheRest) {
 
 TEST(ConvertPattern, RowsAreConvertedInFullEvenAfterABreak) {
   // The break only sets how many rows stay; the rows after it are converted all the same.
-  test::ModWriter mod;
-  mod.setCell(0, 3, 2, {0, 0, 0xD, 0});
-  mod.setCell(0, 40, 1, {113, 2, 0, 0});
+  auto mod = test::modSource();
+  mod.note(0, 3, 3, {0, 0, 0xD, 0});
+  mod.note(0, 40, 2, {113, 2, 0, 0});
   ConvertedPattern pattern = convertPattern(patternOf(mod), 4, 0);
   EXPECT_EQ(pattern.rowsKept, 4);
   EXPECT_EQ(pattern.rows[40 * 64 + 4], 36);

@@ -8,7 +8,7 @@
 
 #include "far_view.h"
 #include "memory_dos.h"
-#include "mod_writer.h"
+#include "mod_source.h"
 #include "player_round_trip.h"
 
 namespace brastel {
@@ -36,16 +36,16 @@ class BrastelRun : public ::testing::Test {
 };
 
 // A two-pattern song with two samples, one of them looping.
-test::ModWriter smallSong() {
-  test::ModWriter mod;
+formats::writers::ModWriter smallSong() {
+  auto mod = test::modSource();
   mod.songLength = 3;
   mod.orders[0] = 0;
   mod.orders[1] = 1;
   mod.orders[2] = 0;
   mod.samples[0] = {"bass", 4, 0, 64, 0, 1, {1, 2, 3, 4, 5, 6, 7, 8}};
   mod.samples[1] = {"lead", 3, 5, 32, 1, 2, {0x80, 0x7F, 0, 0xFF, 9, 10}};
-  mod.setCell(0, 0, 0, {428, 1, 0xF, 3});
-  mod.setCell(1, 0, 3, {856, 2, 0, 0});
+  mod.note(0, 0, 1, {428, 1, 0xF, 3});
+  mod.note(1, 0, 4, {856, 2, 0, 0});
   return mod;
 }
 
@@ -107,16 +107,16 @@ TEST_F(BrastelRun, TransposeArgumentShiftsEveryNoteAndWraps) {
 }
 
 TEST_F(BrastelRun, PatternBreaksShortenPatternsAndTheFileEndsAtItsContent) {
-  test::ModWriter mod;
+  auto mod = test::modSource();
   mod.songLength = 4;
   for (int p = 0; p < 4; ++p) mod.orders[static_cast<std::size_t>(p)] = static_cast<std::uint8_t>(p);
-  mod.setCell(0, 0, 1, {0, 0, 0xD, 0});   // pattern 0: break on row 0
-  mod.setCell(1, 10, 0, {0, 0, 0xD, 0});  // pattern 1: breaks on rows 10 and 20
-  mod.setCell(1, 20, 3, {0, 0, 0xD, 0});
-  mod.setCell(1, 20, 2, {214, 1, 0, 0});
-  mod.setCell(1, 21, 2, {214, 1, 0, 0});  // dropped with the rows after the break
-  mod.setCell(2, 63, 0, {0, 0, 0xD, 0});  // pattern 2: break on row 63 changes nothing
-  mod.setCell(3, 5, 0, {0, 0, 0xD, 0});   // pattern 3, the last: its dropped rows must not linger
+  mod.note(0, 0, 2, {0, 0, 0xD, 0});   // pattern 0: break on row 0
+  mod.note(1, 10, 1, {0, 0, 0xD, 0});  // pattern 1: breaks on rows 10 and 20
+  mod.note(1, 20, 4, {0, 0, 0xD, 0});
+  mod.note(1, 20, 3, {214, 1, 0, 0});
+  mod.note(1, 21, 3, {214, 1, 0, 0});  // dropped with the rows after the break
+  mod.note(2, 63, 1, {0, 0, 0xD, 0});  // pattern 2: break on row 63 changes nothing
+  mod.note(3, 5, 1, {0, 0, 0xD, 0});   // pattern 3, the last: its dropped rows must not linger
   dos.put("BREAKS.MOD", mod.bytes());
   ASSERT_EQ(run({"BREAKS.MOD", "BREAKS.FAR"}), 0);
 
@@ -145,9 +145,9 @@ TEST_F(BrastelRun, SixAndEightChannelFilesAndEightChannelWow) {
   };
   const Case cases[] = {{"6CHN", "SIX.MOD", 6}, {"8CHN", "EIGHT.MOD", 8}, {"M.K.", "EIGHT.WOW", 8}};
   for (const Case& c : cases) {
-    test::ModWriter mod(c.signature, c.channels);
+    auto mod = test::modSource(c.signature, c.channels);
     mod.samples[0] = {"s", 2, 0, 64, 0, 1, {9, 8, 7, 6}};
-    for (int channel = 0; channel < c.channels; ++channel) mod.setCell(0, 63, channel, {856, 1, 0, 0});
+    for (int channel = 0; channel < c.channels; ++channel) mod.note(0, 63, channel + 1, {856, 1, 0, 0});
     dos.put(c.name, mod.bytes());
     ASSERT_EQ(run({c.name, "OUT.FAR"}), 0) << c.name;
     test::FarView view = far("OUT.FAR");
@@ -160,15 +160,15 @@ TEST_F(BrastelRun, SixAndEightChannelFilesAndEightChannelWow) {
 }
 
 TEST_F(BrastelRun, FifteenSampleFileReadsFourChannelPatternsFromOffset600) {
-  test::ModWriter mod;
-  mod.fifteenSample = true;
+  auto mod = test::modSource();
+  mod.signature.clear();  // the 15-sample form
   mod.songLength = 2;
   mod.orders[0] = 1;
   mod.orders[1] = 0;
   mod.samples[14] = {"fifteen", 1, 0, 48, 0, 1, {0x11, 0x22}};
   mod.samples[15] = {"not written", 5};  // a 15-sample file has no record 16
-  mod.setCell(0, 0, 0, {856, 15, 0, 0});
-  mod.setCell(1, 63, 3, {113, 1, 0, 0});
+  mod.note(0, 0, 1, {856, 15, 0, 0});
+  mod.note(1, 63, 4, {113, 1, 0, 0});
   dos.put("OLD.MOD", mod.bytes());
   ASSERT_EQ(run({"OLD.MOD", "OLD.FAR"}), 0);
   test::FarView view = far("OLD.FAR");
@@ -184,7 +184,7 @@ TEST_F(BrastelRun, FifteenSampleFileReadsFourChannelPatternsFromOffset600) {
 }
 
 TEST_F(BrastelRun, SamplesLongerThanTheBufferAreCopiedWhole) {
-  test::ModWriter mod;
+  auto mod = test::modSource();
   mod.samples[0].name = "long";
   mod.samples[0].lengthWords = 65535;
   mod.samples[0].data.resize(131070);
@@ -202,7 +202,7 @@ TEST_F(BrastelRun, SamplesLongerThanTheBufferAreCopiedWhole) {
 }
 
 TEST_F(BrastelRun, NamedSampleWithoutDataGetsRecordOnlyAndEmptyOnesNothing) {
-  test::ModWriter mod;
+  auto mod = test::modSource();
   mod.samples[0] = {"", 1, 0, 64, 0, 1, {1, 2}};
   mod.samples[1] = {"text only", 0};
   mod.samples[2] = {"", 0};
@@ -217,14 +217,14 @@ TEST_F(BrastelRun, NamedSampleWithoutDataGetsRecordOnlyAndEmptyOnesNothing) {
 }
 
 TEST_F(BrastelRun, PlayerReadsBackOrdersPatternsAndSamples) {
-  test::ModWriter mod;
+  auto mod = test::modSource();
   mod.songLength = 5;
   const std::uint8_t orders[] = {2, 0, 1, 1, 2};
   std::copy(std::begin(orders), std::end(orders), mod.orders.begin());
-  mod.setCell(0, 0, 3, {0, 0, 0xD, 0});
-  mod.setCell(1, 10, 0, {0, 0, 0xD, 0});
-  mod.setCell(1, 20, 1, {0, 0, 0xD, 0});
-  mod.setCell(2, 0, 0, {856, 31, 0, 0});
+  mod.note(0, 0, 4, {0, 0, 0xD, 0});
+  mod.note(1, 10, 1, {0, 0, 0xD, 0});
+  mod.note(1, 20, 2, {0, 0, 0xD, 0});
+  mod.note(2, 0, 1, {856, 31, 0, 0});
   mod.samples[0] = {"first", 2, 0, 64, 0, 1, {1, 2, 3, 4}};
   mod.samples[4] = {"named, no data", 0};
   mod.samples[30].name = "longer than a block";

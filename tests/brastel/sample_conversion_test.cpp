@@ -5,12 +5,12 @@
 
 #include <cstring>
 
-#include "mod_writer.h"
+#include "mod_source.h"
 
 namespace brastel {
 namespace {
 
-ModHeader headerOf(const test::ModWriter& mod) {
+ModHeader headerOf(const formats::writers::ModWriter& mod) {
   ModHeader header;
   auto file = mod.bytes();
   std::copy_n(file.begin(), formats::mod::kHeaderBytes, header.bytes.begin());
@@ -22,7 +22,7 @@ std::uint32_t get32(const std::array<std::uint8_t, 48>& r, std::size_t at) {
 }
 
 TEST(SampleMap, PresentSamplesHaveALengthOrANameAndSetTheirSlotBit) {
-  test::ModWriter mod;
+  auto mod = test::modSource();
   mod.samples[0] = {"", 10};          // data without a name: present, slot 0
   mod.samples[2] = {"only a name", 0};  // name without data: present, slot 2
   mod.samples[3] = {"", 0};           // neither: absent

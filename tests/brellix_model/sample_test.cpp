@@ -140,7 +140,7 @@ TEST_F(SampleTest, PackedDelta4SumsTableStepsLowNibbleFirstAcrossBothBlocks) {
   SampleHeader h;
   h.length = 70001;
   EXPECT_EQ(storedBytes(SampleKind::packedDelta4, h.length), 16u + 35001u);
-  loadSampleData(module, stream, h, SampleKind::packedDelta4);
+  EXPECT_FALSE(loadSampleData(module, stream, h, SampleKind::packedDelta4).failed());
   ASSERT_NE(h.data2, nullptr);
   EXPECT_EQ(h.byteAt(0), 7);      // low nibble 0xF first: +7
   EXPECT_EQ(h.byteAt(1), 0);      // then 0x1: -7

@@ -5,7 +5,7 @@
 #include "brellix/name_list.h"
 #include "brellix/program_text.h"
 #include "machine_fixture.h"
-#include "mod_writer.h"
+#include "formats/writers/mod_writer.h"
 
 namespace {
 
@@ -15,18 +15,16 @@ using brellix::test::BrellixMachine;
 // A 4-channel MOD of `rows` rows at speed 6, tempo 125 (so 0.12 s a row), playing a looped
 // tone on channel 1: about rows x 0.12 s of sound and then the end of the song.
 std::vector<std::uint8_t> toneMod(int rows) {
-  modwriter::ModSong song;
+  formats::writers::ModWriter song;
   song.title = "tone";
-  modwriter::ModSample tone{"tone"};
-  for (int i = 0; i < 64; ++i) tone.data.push_back(static_cast<std::int8_t>(i < 32 ? 90 : -90));
-  tone.loopLength = 64;
-  song.samples = {tone};
-  modwriter::ModPattern pattern;
-  pattern.at(0, 1) = modwriter::ModNote{428, 1, 0, 0};
-  if (rows < 64) pattern.at(rows - 1, 2) = modwriter::ModNote{0, 0, 0xD, 0};  // pattern break: the pattern ends here
-  song.patterns = {pattern};
-  song.orders = {0};
-  return modwriter::encodeMod(song);
+  formats::writers::ModSampleRecord& tone = song.samples[0];
+  tone.name = "tone";
+  for (int i = 0; i < 64; ++i) tone.data.push_back(static_cast<std::uint8_t>(i < 32 ? 90 : -90));
+  tone.lengthWords = 32;
+  tone.loopLengthWords = 32;
+  song.note(0, 0, 1, {428, 1, 0, 0});
+  if (rows < 64) song.note(0, rows - 1, 2, {0, 0, 0xD, 0});  // pattern break: the pattern ends here
+  return song.bytes();
 }
 
 TEST_F(BrellixMachine, NoArgumentsPrintsBannerAndUsageExactly) {

@@ -10,13 +10,16 @@
 #include "brellix/model/module_dump.h"
 #include "brellix/readers/load_module.h"
 #include "brellix/readers/module_stream.h"
-#include "load_helpers.h"
-#include "mod_writer.h"
+#include "loaded_module.h"
+#include "module_files.h"
+#include "formats/writers/mod_writer.h"
 #include "pc/dos/kernel.h"
 #include "pc/dos_calls.h"
 
 namespace brellix::testing {
 namespace {
+
+using namespace formats::writers;
 
 namespace fs = std::filesystem;
 
@@ -25,11 +28,6 @@ std::string dosPathOf(const fs::path& hostPath) {
   std::string text = fs::absolute(hostPath).lexically_normal().string();
   std::replace(text.begin(), text.end(), '/', '\\');
   return "C:" + text;
-}
-
-std::vector<std::uint8_t> readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 class DosLoader : public ::testing::Test {
@@ -98,7 +96,7 @@ TEST_F(DosLoader, RealFilesLoadAsFromMemory) {
     EXPECT_EQ(loaded.module.loadState, LoadState::loaded);
     const std::string viaDos = dumpModule(loaded.module);
     LoadedModule fromMemory;
-    fromMemory.load(readFile(path), std::string(loaded.module.fileName()), std::string(loaded.module.fileExt()));
+    fromMemory.load(readModuleFile(path.string()), std::string(loaded.module.fileName()), std::string(loaded.module.fileExt()));
     EXPECT_EQ(viaDos, dumpModule(fromMemory.module));
   }
 }

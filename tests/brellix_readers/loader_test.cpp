@@ -6,11 +6,13 @@
 
 #include "brellix/readers/reader_table.h"
 #include "brellix/readers/signatures.h"
-#include "load_helpers.h"
-#include "mod_writer.h"
+#include "loaded_module.h"
+#include "formats/writers/mod_writer.h"
 
 namespace brellix::testing {
 namespace {
+
+using namespace formats::writers;
 
 std::vector<std::uint8_t> withText(std::size_t size, std::size_t offset, const std::string& text) {
   std::vector<std::uint8_t> bytes(size, 0);

@@ -2,21 +2,45 @@
 // over a I-vi-IV-V progression, with every sample synthesised here. Writes DEMO.MOD.
 //
 //   demo_song OUTPUT.MOD
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "brellix/engine/pitch_tables.h"
-#include "mod_writer.h"
+#include "formats/writers/mod_writer.h"
 
 namespace {
 
-using modwriter::ModNote;
-using modwriter::ModPattern;
-using modwriter::ModSample;
-using modwriter::ModSong;
+using formats::writers::ModNote;
+
+// The song as it is composed: patterns are values that later ones start from.
+struct ModSample {
+  std::string name;
+  std::vector<std::int8_t> data;  // signed 8-bit; an odd length is padded to whole words
+  std::uint8_t volume = 64;
+  std::uint32_t loopStart = 0;   // bytes (even)
+  std::uint32_t loopLength = 0;  // bytes (even); 0 = no loop
+};
+
+constexpr int kRows = 64;
+constexpr int kChannels = 4;
+
+struct ModPattern {
+  std::array<std::array<ModNote, kChannels>, kRows> rows{};
+  ModNote& at(int row, int channel) { return rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(channel - 1)]; }
+};
+
+struct ModSong {
+  std::string title;
+  std::vector<ModSample> samples;    // up to 31; sample 1 first
+  std::vector<std::uint8_t> orders;  // 0-based pattern numbers
+  std::uint8_t restart = 0;
+  std::vector<ModPattern> patterns;
+};
 
 constexpr double kSampleRate = 8363.0;  // the rate a sample plays at on the middle period 428
 constexpr double kPi = 3.14159265358979323846;
@@ -241,6 +265,40 @@ ModSong compose() {
   return song;
 }
 
+// The 4-channel "M.K." file of the song: unused records and loops of one word mean no sample
+// and no loop.
+std::vector<std::uint8_t> modFile(const ModSong& song) {
+  formats::writers::ModWriter writer;
+  writer.title = song.title;
+  writer.sampleFill = formats::writers::SampleFill::zeros;
+  for (std::size_t i = 0; i < writer.samples.size(); ++i) {
+    formats::writers::ModSampleRecord& record = writer.samples[i];
+    record.loopLengthWords = 1;
+    if (i >= song.samples.size()) continue;
+    const ModSample& sample = song.samples[i];
+    record.name = sample.name;
+    record.lengthWords = static_cast<std::uint16_t>((sample.data.size() + 1) / 2);
+    record.volume = sample.volume;
+    record.loopStartWords = static_cast<std::uint16_t>(sample.loopStart / 2);
+    if (sample.loopLength) record.loopLengthWords = static_cast<std::uint16_t>(sample.loopLength / 2);
+    record.data.assign(sample.data.begin(), sample.data.end());
+  }
+  writer.songLength = static_cast<std::uint8_t>(song.orders.size());
+  writer.restart = song.restart;
+  std::copy(song.orders.begin(), song.orders.end(), writer.orders.begin());
+  for (std::size_t p = 0; p < song.patterns.size(); ++p)
+    for (int row = 0; row < kRows; ++row)
+      for (int c = 1; c <= kChannels; ++c)
+        writer.note(static_cast<int>(p), row, c, song.patterns[p].rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(c - 1)]);
+  return writer.bytes();
+}
+
+bool writeFile(const std::vector<std::uint8_t>& bytes, const char* path) {
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(file);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -248,7 +306,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: demo_song OUTPUT.MOD\n");
     return 2;
   }
-  if (!modwriter::writeMod(compose(), argv[1])) {
+  if (!writeFile(modFile(compose()), argv[1])) {
     std::fprintf(stderr, "demo_song: cannot write %s\n", argv[1]);
     return 1;
   }
