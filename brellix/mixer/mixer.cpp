@@ -32,7 +32,7 @@ void Mixer::setRate(std::uint16_t requestedHz) {
 }
 
 void Mixer::adaptRate() {
-  if (!links_.underrunCount || *links_.underrunCount == 0) return;
+  if (!adaptationEnabled_ || !links_.underrunCount || *links_.underrunCount == 0) return;
   *links_.underrunCount = 0;
   std::uint16_t candidate = outputRateHz_;
   const std::uint16_t lowest = links_.adjustRate(0);

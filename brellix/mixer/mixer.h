@@ -60,6 +60,7 @@ class Mixer : public BlockSource {
   void adaptRate();
   std::uint16_t requestedRateHz() const { return requestedRateHz_; }
   std::uint16_t outputRateHz() const { return outputRateHz_; }
+  void setAdaptationEnabled(bool on) { adaptationEnabled_ = on; }
   // Frames per block and the block rate snapshot follow the output rate at each row.
   void refreshBlockGeometry();
   std::uint16_t framesPerBlock() const { return framesPerBlock_; }
@@ -107,6 +108,7 @@ class Mixer : public BlockSource {
   std::uint16_t outputRateHz_ = 0;
   std::uint16_t framesPerBlock_ = 0;
   std::uint16_t blockRateHz_ = 0;
+  bool adaptationEnabled_ = true;
 };
 
 }  // namespace brellix

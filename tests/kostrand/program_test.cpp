@@ -8,7 +8,7 @@
 
 #include "host/text_capture.h"
 #include "host/virtual_pc.h"
-#include "mod_writer.h"
+#include "formats/writers/mod_writer.h"
 #include "pc/bios_calls.h"
 #include "pc/devices/pit.h"
 #include "pc/devices/sound/sound_blaster_mixer.h"
@@ -156,18 +156,16 @@ namespace {
 
 // A 4-channel MOD of half a second: a looped tone on channel 1, then a pattern break.
 std::vector<std::uint8_t> toneMod() {
-  modwriter::ModSong song;
+  formats::writers::ModWriter song;
   song.title = "tone";
-  modwriter::ModSample tone{"tone"};
-  for (int i = 0; i < 64; ++i) tone.data.push_back(static_cast<std::int8_t>(i < 32 ? 90 : -90));
-  tone.loopLength = 64;
-  song.samples = {tone};
-  modwriter::ModPattern pattern;
-  pattern.at(0, 1) = modwriter::ModNote{428, 1, 0, 0};
-  pattern.at(3, 2) = modwriter::ModNote{0, 0, 0xD, 0};
-  song.patterns = {pattern};
-  song.orders = {0};
-  return modwriter::encodeMod(song);
+  formats::writers::ModSampleRecord& tone = song.samples[0];
+  tone.name = "tone";
+  for (int i = 0; i < 64; ++i) tone.data.push_back(static_cast<std::uint8_t>(i < 32 ? 90 : -90));
+  tone.lengthWords = 32;
+  tone.loopLengthWords = 32;
+  song.note(0, 0, 1, {428, 1, 0, 0});
+  song.note(0, 3, 2, {0, 0, 0xD, 0});
+  return song.bytes();
 }
 
 void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
