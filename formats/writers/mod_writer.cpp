@@ -71,4 +71,17 @@ std::vector<std::uint8_t> ModWriter::bytes() const {
   return out.take();
 }
 
+std::vector<std::uint8_t> loopedToneMod(int rows) {
+  ModWriter song;
+  song.title = "tone";
+  ModSampleRecord& tone = song.samples[0];
+  tone.name = "tone";
+  for (int i = 0; i < 64; ++i) tone.data.push_back(static_cast<std::uint8_t>(i < 32 ? 90 : -90));
+  tone.lengthWords = 32;
+  tone.loopLengthWords = 32;
+  song.note(0, 0, 1, {428, 1, 0, 0});
+  if (rows < mod::kRowsPerPattern) song.note(0, rows - 1, 2, {0, 0, 0xD, 0});
+  return song.bytes();
+}
+
 }  // namespace formats::writers

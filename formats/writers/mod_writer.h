@@ -81,4 +81,9 @@ class ModWriter {
   std::map<std::tuple<int, int, int>, std::array<std::uint8_t, mod::kNoteBytes>> notes_;
 };
 
+// A 4-channel "M.K." song of one pattern, played at speed 6 and tempo 125 (0.12 s a row): a
+// looped square tone (sample 1, 64 bytes) struck on channel 1 in row 0, and a pattern break on
+// channel 2 in row `rows` - 1 that ends the song there (none for 64 rows).
+std::vector<std::uint8_t> loopedToneMod(int rows);
+
 }  // namespace formats::writers

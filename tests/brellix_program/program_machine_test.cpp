@@ -12,21 +12,6 @@ namespace {
 using namespace brellix;
 using brellix::test::BrellixMachine;
 
-// A 4-channel MOD of `rows` rows at speed 6, tempo 125 (so 0.12 s a row), playing a looped
-// tone on channel 1: about rows x 0.12 s of sound and then the end of the song.
-std::vector<std::uint8_t> toneMod(int rows) {
-  formats::writers::ModWriter song;
-  song.title = "tone";
-  formats::writers::ModSampleRecord& tone = song.samples[0];
-  tone.name = "tone";
-  for (int i = 0; i < 64; ++i) tone.data.push_back(static_cast<std::uint8_t>(i < 32 ? 90 : -90));
-  tone.lengthWords = 32;
-  tone.loopLengthWords = 32;
-  song.note(0, 0, 1, {428, 1, 0, 0});
-  if (rows < 64) song.note(0, rows - 1, 2, {0, 0, 0xD, 0});  // pattern break: the pattern ends here
-  return song.bytes();
-}
-
 TEST_F(BrellixMachine, NoArgumentsPrintsBannerAndUsageExactly) {
   EXPECT_EQ(run({}), 0);
   std::vector<std::string> lines = text->lines();
@@ -65,8 +50,8 @@ TEST_F(BrellixMachine, OptionsOnlyPrintTheMemoryLineAndPlayNothing) {
 }
 
 TEST_F(BrellixMachine, EachFilePlaysOnTheDeviceChosenBeforeIt) {
-  folder.write("A.MOD", toneMod(4));
-  folder.write("B.MOD", toneMod(4));
+  folder.write("A.MOD", formats::writers::loopedToneMod(4));
+  folder.write("B.MOD", formats::writers::loopedToneMod(4));
   EXPECT_EQ(run({"-d2", "A.MOD", "-d5", "-f22050", "B.MOD", "-d9", "MISSING.MOD", "A.MOD"}), 0);
   std::vector<std::string> lines = text->lines();
   ASSERT_EQ(lines.size(), 11u);
@@ -78,7 +63,7 @@ TEST_F(BrellixMachine, EachFilePlaysOnTheDeviceChosenBeforeIt) {
 }
 
 TEST_F(BrellixMachine, PrintedLinesAreInTextVideoMemoryWhileTheSongPlays) {
-  folder.write("A.MOD", toneMod(64));  // about 7.7 s of sound
+  folder.write("A.MOD", formats::writers::loopedToneMod(64));  // about 7.7 s of sound
   virtualPc->screenSnapshots().takeAt(pc::seconds(3));
   EXPECT_EQ(run({"-d6", "A.MOD"}), 0);
   EXPECT_GT(machine.now(), pc::seconds(7));  // the snapshot was taken while the song played
@@ -104,7 +89,7 @@ TEST_F(BrellixMachine, PrintedLinesAreInTextVideoMemoryWhileTheSongPlays) {
 }
 
 TEST_F(BrellixMachine, MissingFileIsReportedAndTheLoopGoesOn) {
-  folder.write("A.MOD", toneMod(4));
+  folder.write("A.MOD", formats::writers::loopedToneMod(4));
   EXPECT_EQ(run({"-d8", "NOPE.MOD", "A.MOD"}), 0);
   std::vector<std::string> lines = text->lines();
   ASSERT_EQ(lines.size(), 9u);
@@ -115,7 +100,7 @@ TEST_F(BrellixMachine, MissingFileIsReportedAndTheLoopGoesOn) {
 }
 
 TEST_F(BrellixMachine, RawDeviceWritesTheSongBesideTheModule) {
-  folder.write("MUSIC/TUNE.MOD", toneMod(10));
+  folder.write("MUSIC/TUNE.MOD", formats::writers::loopedToneMod(10));
   EXPECT_EQ(run({"-d8", "MUSIC\\TUNE.MOD"}), 0);
   // 10 rows of 6 frames, each frame one block of 12052 / 50 = 241 bytes.
   EXPECT_EQ(folder.size("MUSIC/TUNE.RAW"), 10u * 6u * 241u);
@@ -126,9 +111,9 @@ TEST_F(BrellixMachine, RawDeviceWritesTheSongBesideTheModule) {
 }
 
 TEST_F(BrellixMachine, WildCardsExpandInSearchOrderWithTheCurrentDirectory) {
-  folder.write("ONE.MOD", toneMod(2));
-  folder.write("TWO.MOD", toneMod(2));
-  folder.write("SKIP.S3M", toneMod(2));
+  folder.write("ONE.MOD", formats::writers::loopedToneMod(2));
+  folder.write("TWO.MOD", formats::writers::loopedToneMod(2));
+  folder.write("SKIP.S3M", formats::writers::loopedToneMod(2));
   EXPECT_EQ(run({"-d8", "*.MOD"}), 0);
   std::vector<std::string> lines = text->lines();
   ASSERT_EQ(lines.size(), 9u);
@@ -141,7 +126,7 @@ TEST_F(BrellixMachine, WildCardsExpandInSearchOrderWithTheCurrentDirectory) {
 }
 
 TEST_F(BrellixMachine, WildCardNamesCarryTheExpandedCurrentDirectory) {
-  folder.write("ONE.MOD", toneMod(2));
+  folder.write("ONE.MOD", formats::writers::loopedToneMod(2));
   std::vector<std::string> names = expandNameList(machine, {"BRELLIX", "*.MOD", "LITERAL?.MOD"});
   ASSERT_EQ(names.size(), 3u);
   EXPECT_EQ(names[0], "BRELLIX");

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "host/virtual_pc.h"
-#include "mod_writer.h"
+#include "formats/writers/mod_writer.h"
 #include "pcsim/programs.h"
 
 namespace kostrand::test {
@@ -27,22 +27,6 @@ class StateFolder {
  private:
   std::filesystem::path path_;
 };
-
-// A second of a looped square tone on channel 1.
-std::vector<std::uint8_t> toneMod() {
-  modwriter::ModSong song;
-  song.title = "tone";
-  modwriter::ModSample tone{"tone"};
-  for (int i = 0; i < 64; ++i) tone.data.push_back(static_cast<std::int8_t>(i < 32 ? 90 : -90));
-  tone.loopLength = 64;
-  song.samples = {tone};
-  modwriter::ModPattern pattern;
-  pattern.at(0, 1) = modwriter::ModNote{428, 1, 0, 0};
-  pattern.at(7, 2) = modwriter::ModNote{0, 0, 0xD, 0};
-  song.patterns = {pattern};
-  song.orders = {0};
-  return modwriter::encodeMod(song);
-}
 
 // Runs one program on a fresh machine (which reads the state file at start and writes it at
 // the end) and returns its exit code.
@@ -85,7 +69,7 @@ double rms(const std::filesystem::path& wav) {
 
 TEST(KostrandMixerState, AMasterLevelLoweredInKostrandIsHeardInTheNextBrellixRun) {
   StateFolder folder;
-  const std::vector<std::uint8_t> song = toneMod();
+  const std::vector<std::uint8_t> song = formats::writers::loopedToneMod(8);
   std::ofstream(folder.path() / "tone.mod", std::ios::binary)
       .write(reinterpret_cast<const char*>(song.data()), static_cast<std::streamsize>(song.size()));
   const std::string state = (folder.path() / "mixer").string();

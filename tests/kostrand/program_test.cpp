@@ -154,20 +154,6 @@ TEST(Kostrand, PointerOnlyWithAMouseDriver) {
 namespace kostrand::test {
 namespace {
 
-// A 4-channel MOD of half a second: a looped tone on channel 1, then a pattern break.
-std::vector<std::uint8_t> toneMod() {
-  formats::writers::ModWriter song;
-  song.title = "tone";
-  formats::writers::ModSampleRecord& tone = song.samples[0];
-  tone.name = "tone";
-  for (int i = 0; i < 64; ++i) tone.data.push_back(static_cast<std::uint8_t>(i < 32 ? 90 : -90));
-  tone.lengthWords = 32;
-  tone.loopLengthWords = 32;
-  song.note(0, 0, 1, {428, 1, 0, 0});
-  song.note(0, 3, 2, {0, 0, 0xD, 0});
-  return song.bytes();
-}
-
 void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
@@ -176,7 +162,7 @@ void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t
 // BIOS's again, the tick goes on, and the next program gets its keys and plays.
 TEST(Kostrand, TheNextProgramFindsTheMachineAsBefore) {
   TempFolder folder;
-  writeFile(folder.path() / "tone.mod", toneMod());
+  writeFile(folder.path() / "tone.mod", formats::writers::loopedToneMod(4));
   auto pc = boot(Options{pc::SoundCardKind::soundBlasterPro, 0x220, true, "0.2:Esc,silent2:Esc"}, folder);
   pc::Machine& m = pc->machine();
   const pc::FarPtr timerVector = m.vector(8);
@@ -198,7 +184,7 @@ TEST(Kostrand, TheNextProgramFindsTheMachineAsBefore) {
 // The same through the session shell, as `pcsim kostrand "brellix -d6 tone.mod"` runs it.
 TEST(Kostrand, SessionShellRunsKostrandThenBrellix) {
   TempFolder folder;
-  writeFile(folder.path() / "tone.mod", toneMod());
+  writeFile(folder.path() / "tone.mod", formats::writers::loopedToneMod(4));
   auto pc = boot(Options{pc::SoundCardKind::soundBlasterPro, 0x220, true, "0.2:Esc,silent2:Esc"}, folder);
   EXPECT_EQ(pc->run("PCSIM", {"kostrand", "brellix -d6 tone.mod", "exit"}), 0);
   EXPECT_EQ(pc->keysTyped(), 2);
