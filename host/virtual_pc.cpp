@@ -12,6 +12,7 @@
 #include "host/terminal_keyboard.h"
 #include "host/terminal_screen.h"
 #include "host/text_capture.h"
+#include "host/trace_file.h"
 #include "pc/devices/text_video.h"
 #include "pc/mouse/mouse_driver.h"
 #include "pc/standard_pc.h"
@@ -38,7 +39,16 @@ std::unique_ptr<VirtualPc> VirtualPc::boot(PcSetup setup, std::string& error) {
     error = "PCSIM_KEYS: " + script.error;
     return nullptr;
   }
-  std::unique_ptr<VirtualPc> pc(new VirtualPc(std::move(setup)));
+  std::unique_ptr<TraceFile> trace;
+  if (!setup.settings.traceFile.empty()) {
+    std::string traceError;
+    trace = TraceFile::create(setup.settings.traceFile, traceError);
+    if (!trace) {
+      error = "PCSIM_TRACE: " + traceError;
+      return nullptr;
+    }
+  }
+  std::unique_ptr<VirtualPc> pc(new VirtualPc(std::move(setup), std::move(trace)));
   pc::Machine& machine = *pc->machine_;
   const pc::Settings& settings = machine.settings();
   Services& services = *pc->services_;
@@ -66,10 +76,11 @@ std::unique_ptr<VirtualPc> VirtualPc::boot(PcSetup setup, std::string& error) {
   return pc;
 }
 
-VirtualPc::VirtualPc(PcSetup setup) : setup_(std::move(setup)) {
+VirtualPc::VirtualPc(PcSetup setup, std::unique_ptr<TraceFile> trace) : setup_(std::move(setup)), trace_(std::move(trace)) {
   if (setup_.hostTerminal) terminal_ = std::make_unique<Terminal>();
   machine_ = std::make_unique<pc::Machine>(setup_.settings);
   pc::Machine& machine = *machine_;
+  if (trace_) trace_->attach(machine);
   pc::installStandardPc(machine);
   // The mixer chip comes up as it was left at the end of the last run.
   if (auto* mixer = machine.find<pc::SoundBlasterMixer>(); mixer && !setup_.settings.mixerState.empty())
@@ -102,6 +113,8 @@ VirtualPc::VirtualPc(PcSetup setup) : setup_(std::move(setup)) {
 VirtualPc::~VirtualPc() {
   services_.reset();
   if (mixerState_) mixerState_->save();
+  std::string traceError;
+  if (trace_ && !trace_->close(traceError)) std::fprintf(stderr, "PCSIM_TRACE: %s\n", traceError.c_str());
   if (ports_) machine_->ports().attachRecorder(nullptr);
 }
 

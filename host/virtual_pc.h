@@ -37,6 +37,7 @@ class MixerState;
 class Terminal;
 class TerminalScreen;
 class TextCapture;
+class TraceFile;
 
 struct PcSetup {
   // Everything PCSIM_* sets: card, video, memory, clock, sound sink (`sound`), key script
@@ -57,8 +58,10 @@ struct PcSetup {
 
 class VirtualPc {
  public:
-  // Null with `error` set ("PCSIM_KEYS: ...") when a setting cannot be used; a sound sink that
-  // cannot be opened is reported on stderr and the machine plays nowhere.
+  // Null with `error` set ("PCSIM_KEYS: ...", "PCSIM_TRACE: ...") when a setting cannot be
+  // used; a sound sink that cannot be opened is reported on stderr and the machine plays
+  // nowhere. With `settings.traceFile` the machine's port accesses, interrupts and DOS and BIOS
+  // calls are written there from its start.
   static std::unique_ptr<VirtualPc> boot(PcSetup setup, std::string& error);
   ~VirtualPc();
   VirtualPc(const VirtualPc&) = delete;
@@ -84,7 +87,7 @@ class VirtualPc {
 
  private:
   struct Services;
-  explicit VirtualPc(PcSetup setup);
+  VirtualPc(PcSetup setup, std::unique_ptr<TraceFile> trace);
   void typeChord(const Chord& chord);
 
   PcSetup setup_;
@@ -92,6 +95,7 @@ class VirtualPc {
   // then the machine (whose screen shows to the end) goes, and the terminal is restored last.
   std::unique_ptr<Terminal> terminal_;
   std::unique_ptr<pc::Machine> machine_;
+  std::unique_ptr<TraceFile> trace_;
   pc::DosKernel* dos_ = nullptr;
   TextCapture* capture_ = nullptr;
   TerminalScreen* screen_ = nullptr;

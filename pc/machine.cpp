@@ -108,6 +108,7 @@ void Machine::sti() {
 void Machine::dispatchPending() {
   while (interruptFlag_ && controller_ && controller_->hasRequest()) {
     std::uint8_t number = controller_->acknowledge();
+    if (interruptObserver_) interruptObserver_->hardwareInterrupt(now_, number);
     Registers regs;
     regs.flags = Registers::kInterrupt;
     ++nesting_;
@@ -147,6 +148,7 @@ void Machine::callFar(FarPtr address, Registers& regs) {
 }
 
 void Machine::interrupt(std::uint8_t number, Registers& regs) {
+  if (interruptObserver_) interruptObserver_->softwareInterrupt(now_, number, regs);
   bool wasEnabled = interruptFlag_;
   interruptFlag_ = false;
   ++nesting_;

@@ -48,6 +48,15 @@ struct PowerOff {
 
 using InterruptHandler = std::function<void(Registers&)>;
 
+// Sees every interrupt as it is taken: software interrupts (`int n`: DOS and BIOS calls) with
+// the registers they are called with, and hardware interrupts with their vector.
+class InterruptObserver {
+ public:
+  virtual ~InterruptObserver() = default;
+  virtual void softwareInterrupt(Ticks now, std::uint8_t number, const Registers& regs) = 0;
+  virtual void hardwareInterrupt(Ticks now, std::uint8_t vector) = 0;
+};
+
 class Machine {
  public:
   explicit Machine(Settings settings = {});
@@ -93,6 +102,8 @@ class Machine {
   bool isNativeHandler(FarPtr address) const;
 
   void setInterruptController(InterruptController* controller) { controller_ = controller; }
+  // One observer at a time (null: none).
+  void setInterruptObserver(InterruptObserver* observer) { interruptObserver_ = observer; }
 
   // --- Components, owned for the machine's life; looked up by type.
   template <class T>
@@ -145,6 +156,7 @@ class Machine {
   bool switchedOff_ = false;
   int exitCode_ = 0;
   InterruptController* controller_ = nullptr;
+  InterruptObserver* interruptObserver_ = nullptr;
   HostLink* hostLink_ = nullptr;
   // Released handlers stay allocated (only marked dead) so a handler may release itself while running.
   std::deque<InterruptHandler> handlers_;

@@ -1,6 +1,8 @@
 // Port bus dispatch and the test recorder.
 #include "pc/port_bus.h"
 
+#include <algorithm>
+
 namespace pc {
 
 std::vector<PortAccess> PortRecorder::on(std::uint16_t first, std::uint16_t count) const {
@@ -15,6 +17,18 @@ std::vector<std::uint8_t> PortRecorder::writtenTo(std::uint16_t port) const {
   for (const auto& a : accesses_)
     if (a.write && a.port == port) result.push_back(a.value);
   return result;
+}
+
+void PortBus::addObserver(PortObserver* observer) {
+  if (observer && std::find(observers_.begin(), observers_.end(), observer) == observers_.end()) observers_.push_back(observer);
+}
+
+void PortBus::removeObserver(PortObserver* observer) { std::erase(observers_, observer); }
+
+void PortBus::attachRecorder(PortRecorder* recorder) {
+  removeObserver(recorder_);
+  recorder_ = recorder;
+  addObserver(recorder);
 }
 
 PortClaim& PortClaim::operator=(PortClaim&& other) noexcept {
@@ -45,12 +59,12 @@ void PortBus::unclaim(std::uint16_t first, std::uint16_t count) {
 std::uint8_t PortBus::read(std::uint16_t port, Ticks now) {
   PortDevice* owner = owners_[port];
   std::uint8_t value = owner ? owner->readPort(port) : 0xFF;
-  if (recorder_) recorder_->add(PortAccess{now, port, value, false});
+  if (!observers_.empty()) tell(PortAccess{now, port, value, false});
   return value;
 }
 
 void PortBus::write(std::uint16_t port, std::uint8_t value, Ticks now) {
-  if (recorder_) recorder_->add(PortAccess{now, port, value, true});
+  if (!observers_.empty()) tell(PortAccess{now, port, value, true});
   if (PortDevice* owner = owners_[port]) owner->writePort(port, value);
 }
 

@@ -25,8 +25,15 @@ struct PortAccess {
   friend bool operator==(const PortAccess&, const PortAccess&) = default;
 };
 
+// Sees every port access as it happens (the test recorder, the trace file).
+class PortObserver {
+ public:
+  virtual ~PortObserver() = default;
+  virtual void portAccess(const PortAccess& access) = 0;
+};
+
 // Records every port access in order, for tests.
-class PortRecorder {
+class PortRecorder final : public PortObserver {
  public:
   const std::vector<PortAccess>& accesses() const { return accesses_; }
   void clear() { accesses_.clear(); }
@@ -34,6 +41,7 @@ class PortRecorder {
   std::vector<PortAccess> on(std::uint16_t first, std::uint16_t count = 1) const;
   std::vector<std::uint8_t> writtenTo(std::uint16_t port) const;
   void add(const PortAccess& access) { accesses_.push_back(access); }
+  void portAccess(const PortAccess& access) override { add(access); }
 
  private:
   std::vector<PortAccess> accesses_;
@@ -66,10 +74,19 @@ class PortBus {
   std::uint8_t read(std::uint16_t port, Ticks now);
   void write(std::uint16_t port, std::uint8_t value, Ticks now);
 
-  void attachRecorder(PortRecorder* recorder) { recorder_ = recorder; }
+  // Observers see the accesses in the order they were added.
+  void addObserver(PortObserver* observer);
+  void removeObserver(PortObserver* observer);
+  // One recorder at a time (null: none) beside the other observers.
+  void attachRecorder(PortRecorder* recorder);
 
  private:
+  void tell(const PortAccess& access) {
+    for (PortObserver* observer : observers_) observer->portAccess(access);
+  }
+
   std::array<PortDevice*, 0x10000> owners_;
+  std::vector<PortObserver*> observers_;
   PortRecorder* recorder_ = nullptr;
 };
 

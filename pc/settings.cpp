@@ -56,7 +56,8 @@ const char* settingsHelp() {
          "PCSIM_KEYS=SCRIPT                   keys to type, e.g. 1.5:Esc,silent2:Esc,F10+LShift\n"
          "PCSIM_TIMEOUT=SECONDS               switch the machine off after this much virtual time (exit 124)\n"
          "PCSIM_MIXER_STATE=FILE|none         where the mixer chip's settings are kept between runs\n"
-         "                                    (default $XDG_STATE_HOME/pcsim/mixer, else ~/.local/state/pcsim/mixer)\n";
+         "                                    (default $XDG_STATE_HOME/pcsim/mixer, else ~/.local/state/pcsim/mixer)\n"
+         "PCSIM_TRACE=FILE                    log every port access, interrupt and DOS or BIOS call into FILE\n";
 }
 
 Settings Settings::fromProcessEnvironment() { return fromEnvironment(processEnvironment()); }
@@ -110,6 +111,7 @@ Settings Settings::fromEnvironment(const std::map<std::string, std::string>& env
   if (auto v = get("PCSIM_KEYS")) s.keyScript = *v;
   s.mixerState = defaultMixerState(env);
   if (auto v = get("PCSIM_MIXER_STATE")) s.mixerState = same(*v, "none") ? std::string() : *v;
+  if (auto v = get("PCSIM_TRACE")) s.traceFile = *v;
   if (auto v = get("PCSIM_TIMEOUT")) {
     char* end = nullptr;
     double seconds = std::strtod(v->c_str(), &end);

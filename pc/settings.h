@@ -31,6 +31,7 @@ struct Settings {
   // environment it defaults to $XDG_STATE_HOME/pcsim/mixer (else ~/.local/state/pcsim/mixer);
   // a machine set up in code keeps none unless it names one.
   std::string mixerState;
+  std::string traceFile;                        // where port accesses, interrupts and calls are logged
 
   // Reads PCSIM_* variables from `environment`; unknown values keep the defaults.
   static Settings fromEnvironment(const std::map<std::string, std::string>& environment);

@@ -1,11 +1,17 @@
 // The assembled machine as tests use it: the program's text captured, screen snapshots at
-// chosen virtual times, the port record, the key script typing into the program, the timeout
-// and bad settings refused before anything runs.
+// chosen virtual times, the port record, the key script typing into the program, the timeout,
+// the trace file, and bad settings refused before anything runs.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include "host/text_capture.h"
 #include "host/virtual_pc.h"
 #include "pc/console/console.h"
+#include "pc/dos_calls.h"
 
 namespace host {
 namespace {
@@ -29,12 +35,23 @@ class Writer final : public pc::Program {
   }
 };
 
+// Opens a file that is not there, by a name with a quote in it, and ends.
+class Opener final : public pc::Program {
+ public:
+  int run(pc::Machine& machine, const std::vector<std::string>&) override {
+    return pc::dos::open(machine, "C:\\NOSUCH\\A\"B.MOD", pc::dos::OpenMode::read).error;
+  }
+};
+
 PcSetup fastSetup(std::string keyScript = {}) {
   PcSetup setup;
   setup.settings.clock = pc::ClockMode::fast;
   setup.settings.sound = "none";
   setup.settings.keyScript = std::move(keyScript);
-  setup.programs = [](pc::ProgramRegistry& registry) { registry.add("WRITER", [] { return std::make_unique<Writer>(); }); };
+  setup.programs = [](pc::ProgramRegistry& registry) {
+    registry.add("WRITER", [] { return std::make_unique<Writer>(); });
+    registry.add("OPENER", [] { return std::make_unique<Opener>(); });
+  };
   return setup;
 }
 
@@ -85,6 +102,47 @@ TEST(VirtualPc, TimeoutSwitchesTheMachineOff) {
   EXPECT_EQ(pc->text().lines(), (std::vector<std::string>{"first z", "second"}));
 }
 
+TEST(VirtualPc, TraceFileLogsPortsInterruptsAndCallsInTimeOrder) {
+  const std::string path = ::testing::TempDir() + "virtual_pc_trace.txt";
+  {
+    PcSetup setup = fastSetup("3:Esc");
+    setup.settings.traceFile = path;
+    std::string error;
+    auto pc = VirtualPc::boot(std::move(setup), error);
+    ASSERT_TRUE(pc) << error;
+    EXPECT_EQ(pc->run("WRITER", {"x"}), 5);
+    EXPECT_EQ(pc->run("OPENER", {}), pc::dos::kPathNotFound);
+  }
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::remove(path.c_str());
+  ASSERT_FALSE(lines.empty());
+
+  auto has = [&lines](const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(), [&text](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  EXPECT_TRUE(has(" IN  0061 "));                    // the program's own port read
+  EXPECT_TRUE(has(" OUT 0061 "));
+  EXPECT_TRUE(has(" IRQ 0 INT 08"));                 // the timer tick
+  EXPECT_TRUE(has(" INT 21 AX=3D00 BX=0000 CX=0000 DX=0000 DOS open \"C:\\NOSUCH\\A\\x22B.MOD\""));
+  EXPECT_TRUE(has(" INT 10 AX=0200 "));              // the console placing the cursor
+  EXPECT_TRUE(has(" BIOS video set cursor"));
+  EXPECT_TRUE(has(" BIOS keyboard read key"));
+  // One entry a line, "seconds.microseconds WHAT", in time order.
+  double last = 0;
+  for (const std::string& line : lines) {
+    std::istringstream fields(line);
+    double time = -1;
+    std::string what;
+    fields >> time >> what;
+    ASSERT_TRUE(what == "IN" || what == "OUT" || what == "INT" || what == "IRQ") << line;
+    ASSERT_GE(time, last) << line;
+    last = time;
+  }
+  EXPECT_GE(last, 3.0);
+}
+
 TEST(VirtualPc, UnknownProgramAndBadKeyScript) {
   std::string error;
   auto pc = VirtualPc::boot(fastSetup(), error);
@@ -93,6 +151,11 @@ TEST(VirtualPc, UnknownProgramAndBadKeyScript) {
 
   EXPECT_EQ(VirtualPc::boot(fastSetup("1:Nokey"), error), nullptr);
   EXPECT_EQ(error.rfind("PCSIM_KEYS: ", 0), 0u) << error;
+
+  PcSetup unwritable = fastSetup();
+  unwritable.settings.traceFile = "/nonexistent-folder/trace.txt";
+  EXPECT_EQ(VirtualPc::boot(std::move(unwritable), error), nullptr);
+  EXPECT_EQ(error, "PCSIM_TRACE: cannot create /nonexistent-folder/trace.txt: No such file or directory");
 }
 
 }  // namespace
