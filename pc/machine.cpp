@@ -50,7 +50,11 @@ void Machine::out16(std::uint16_t port, std::uint16_t value) {
 void Machine::idle() {
   Ticks next = events_.nextTime();
   if (next == kNever || next <= now_) next = now_ + milliseconds(1);
-  advanceTo(next);
+  // A halted CPU wakes at the first interrupt it takes: the caller looks again at once (a key
+  // typed while DOS waits is seen before the next timer tick).
+  std::uint64_t taken = interruptsTaken_;
+  runUntil(next, true, &taken);
+  if (interruptFlag_) dispatchPending();
 }
 
 void Machine::advanceTo(Ticks when) {
@@ -58,7 +62,7 @@ void Machine::advanceTo(Ticks when) {
   if (interruptFlag_) dispatchPending();
 }
 
-void Machine::runUntil(Ticks when, bool takeInterrupts) {
+void Machine::runUntil(Ticks when, bool takeInterrupts, const std::uint64_t* wakeAfter) {
   if (switchedOff_) throw PowerOff{exitCode_};
   for (;;) {
     Ticks due = events_.nextTime();
@@ -68,6 +72,7 @@ void Machine::runUntil(Ticks when, bool takeInterrupts) {
     runDue();
     if (now_ >= nextHostService_) serviceHost();
     if (takeInterrupts && interruptFlag_) dispatchPending();
+    if (wakeAfter && interruptsTaken_ != *wakeAfter) return;
   }
   // A handler run above may have taken the clock past `when` already; time never goes back.
   if (when > now_) now_ = when;
@@ -108,6 +113,7 @@ void Machine::sti() {
 void Machine::dispatchPending() {
   while (interruptFlag_ && controller_ && controller_->hasRequest()) {
     std::uint8_t number = controller_->acknowledge();
+    ++interruptsTaken_;
     if (interruptObserver_) interruptObserver_->hardwareInterrupt(now_, number);
     Registers regs;
     regs.flags = Registers::kInterrupt;

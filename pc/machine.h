@@ -138,8 +138,9 @@ class Machine {
 
  private:
   // Runs the events due up to `when` and moves the clock there; interrupts requested on the
-  // way are taken only when `takeInterrupts`.
-  void runUntil(Ticks when, bool takeInterrupts);
+  // way are taken only when `takeInterrupts`. With `wakeAfter`, returns as soon as the count
+  // of interrupts taken differs from it.
+  void runUntil(Ticks when, bool takeInterrupts, const std::uint64_t* wakeAfter = nullptr);
   void runDue();
   void dispatchPending();
   void serviceHost();
@@ -153,6 +154,7 @@ class Machine {
   Ticks lastOutputActivity_ = 0;
   bool interruptFlag_ = true;
   int nesting_ = 0;
+  std::uint64_t interruptsTaken_ = 0;
   bool switchedOff_ = false;
   int exitCode_ = 0;
   InterruptController* controller_ = nullptr;

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "pc/bios/bios_disk.h"
 #include "pc/bios/bios_keyboard.h"
 #include "pc/bios/bios_system.h"
 #include "pc/bios/bios_timer.h"
@@ -25,6 +26,7 @@ void installStandardPc(Machine& machine) {
   machine.add(std::make_unique<BiosSystem>(machine));
   machine.add(std::make_unique<BiosTimer>(machine));
   machine.add(std::make_unique<BiosKeyboard>(machine));
+  machine.add(std::make_unique<BiosDisk>(machine));
   TextVideo& video = machine.add(std::make_unique<TextVideo>(machine));
   machine.add(std::make_unique<BiosVideo>(machine, video));
   machine.add(std::make_unique<Console>(machine, video));

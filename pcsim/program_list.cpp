@@ -6,6 +6,7 @@
 #include "kostrand/kostrand_program.h"
 #include "pcsim/programs.h"
 #include "pcsim/shell.h"
+#include "pellorin/pellorin_program.h"
 
 namespace pcsim {
 
@@ -15,6 +16,7 @@ void registerPrograms(pc::ProgramRegistry& registry) {
   registry.add("BRELLIX", [] { return std::make_unique<brellix::Brellix>(); });
   registry.add("BRASTEL", [] { return std::make_unique<brastel::Brastel>(); });
   registry.add("KOSTRAND", [] { return std::make_unique<kostrand::Kostrand>(); });
+  registry.add("PELLORIN", [] { return std::make_unique<pellorin::Pellorin>(); });
 }
 
 }  // namespace pcsim

@@ -82,8 +82,13 @@ void BiosVideo::onService(Registers& regs) {
       regs.setBh(video_.activePage());
       return;
     case 0x11:
-      if (regs.al() == 0x30) fontInformation(regs);
-      return;
+      switch (regs.al()) {
+        case 0x30: fontInformation(regs); return;
+        case 0x11: case 0x01: video_.loadRomFont(14); return;
+        case 0x12: case 0x02: video_.loadRomFont(8); return;
+        case 0x14: case 0x04: video_.loadRomFont(16); return;
+        default: return;
+      }
     case 0x12:
       if (regs.bl() == 0x10) egaInformation(regs);
       return;

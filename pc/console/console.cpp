@@ -32,20 +32,26 @@ void Console::placeCursor(int column, int row) {
   machine_.interrupt(kVideoVector, r);
 }
 
-CellRect Console::windowCells() const { return CellRect{window_.left - 1, window_.top - 1, window_.right - 1, window_.bottom - 1}; }
+Console::State& Console::state() const { return states_[programSource_ ? programSource_() : 0]; }
+
+void Console::setProgramSource(std::function<std::uint16_t()> source) { programSource_ = std::move(source); }
+
+void Console::forgetProgram(std::uint16_t program) { states_.erase(program); }
+
+CellRect Console::windowCells() const { return CellRect{state().window.left - 1, state().window.top - 1, state().window.right - 1, state().window.bottom - 1}; }
 
 void Console::lineFeed(int& row) {
-  if (row < window_.bottom - 1) {
+  if (row < state().window.bottom - 1) {
     ++row;
     return;
   }
-  video_.scroll(windowCells(), 1, attribute_, video_.activePage());
+  video_.scroll(windowCells(), 1, state().attribute, video_.activePage());
 }
 
 void Console::write(std::string_view text) {
   if (text.empty()) return;
   if (auto* host = machine_.find<HostTextOutput>()) {
-    host->text(text, attribute_);
+    host->text(text, state().attribute);
     host->flush();
   }
   std::uint8_t page = video_.activePage();
@@ -78,7 +84,7 @@ void Console::write(std::string_view text) {
         break;
       default:
         if (run.empty()) runStart = column;
-        run.push_back(ScreenCell{static_cast<std::uint8_t>(ch), attribute_});
+        run.push_back(ScreenCell{static_cast<std::uint8_t>(ch), state().attribute});
         if (++column > box.right) {
           flush();
           column = box.left;
@@ -97,56 +103,56 @@ void Console::writeLine(std::string_view text) {
 }
 
 void Console::gotoXY(int x, int y) {
-  int column = window_.left - 1 + x - 1;
-  int row = window_.top - 1 + y - 1;
-  if (x < 1 || y < 1 || column > window_.right - 1 || row > window_.bottom - 1) return;
+  int column = state().window.left - 1 + x - 1;
+  int row = state().window.top - 1 + y - 1;
+  if (x < 1 || y < 1 || column > state().window.right - 1 || row > state().window.bottom - 1) return;
   placeCursor(column, row);
 }
 
-int Console::whereX() const { return cursorColumn() - (window_.left - 1) + 1; }
+int Console::whereX() const { return cursorColumn() - (state().window.left - 1) + 1; }
 
-int Console::whereY() const { return cursorRow() - (window_.top - 1) + 1; }
+int Console::whereY() const { return cursorRow() - (state().window.top - 1) + 1; }
 
 void Console::clearScreen() {
-  video_.scroll(windowCells(), 0, attribute_, video_.activePage());
-  placeCursor(window_.left - 1, window_.top - 1);
+  video_.scroll(windowCells(), 0, state().attribute, video_.activePage());
+  placeCursor(state().window.left - 1, state().window.top - 1);
 }
 
 void Console::clearEndOfLine() {
   CellRect line = windowCells();
   line.left = cursorColumn();
   line.top = line.bottom = cursorRow();
-  video_.scroll(line, 0, attribute_, video_.activePage());
+  video_.scroll(line, 0, state().attribute, video_.activePage());
 }
 
 void Console::insertLine() {
   CellRect below = windowCells();
   below.top = cursorRow();
-  video_.scroll(below, -1, attribute_, video_.activePage());
+  video_.scroll(below, -1, state().attribute, video_.activePage());
 }
 
 void Console::deleteLine() {
   CellRect below = windowCells();
   below.top = cursorRow();
-  video_.scroll(below, 1, attribute_, video_.activePage());
+  video_.scroll(below, 1, state().attribute, video_.activePage());
 }
 
 void Console::textColor(std::uint8_t colour) {
-  attribute_ = static_cast<std::uint8_t>((attribute_ & 0x70) | (colour & 0x8F));
+  state().attribute = static_cast<std::uint8_t>((state().attribute & 0x70) | (colour & 0x8F));
 }
 
 void Console::textBackground(std::uint8_t colour) {
-  attribute_ = static_cast<std::uint8_t>((attribute_ & 0x8F) | ((colour & 0x07) << 4));
+  state().attribute = static_cast<std::uint8_t>((state().attribute & 0x8F) | ((colour & 0x07) << 4));
 }
 
 void Console::window(int x1, int y1, int x2, int y2) {
   if (x1 < 1 || y1 < 1 || x1 > x2 || y1 > y2 || x2 > TextVideo::kColumns || y2 > TextVideo::kRows) return;
-  window_ = Window{x1, y1, x2, y2};
+  state().window = Window{x1, y1, x2, y2};
   gotoXY(1, 1);
 }
 
 bool Console::keyPressed() {
-  if (scanCodePending_) return true;
+  if (state().scanCodePending) return true;
   Registers r;
   r.ax = 0x0100;
   r.flags = Registers::kZero;  // no keyboard service: no key
@@ -155,16 +161,16 @@ bool Console::keyPressed() {
 }
 
 std::uint8_t Console::readKey() {
-  if (scanCodePending_) {
-    scanCodePending_ = false;
-    return pendingScanCode_;
+  if (state().scanCodePending) {
+    state().scanCodePending = false;
+    return state().pendingScanCode;
   }
   Registers r;
   r.ax = 0x0000;
   machine_.interrupt(kKeyboardVector, r);
   if (r.al() == 0) {
-    pendingScanCode_ = r.ah();
-    scanCodePending_ = true;
+    state().pendingScanCode = r.ah();
+    state().scanCodePending = true;
   }
   return r.al();
 }

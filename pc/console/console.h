@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string_view>
 
 #include "pc/devices/text_video.h"
@@ -44,14 +46,19 @@ class Console final : public Component {
   void deleteLine();     // the cursor's row; the rows below move up
 
   // --- Attribute: foreground in bits 0-3, background in 4-6, blink in 7.
-  std::uint8_t textAttribute() const { return attribute_; }
-  void setTextAttribute(std::uint8_t attribute) { attribute_ = attribute; }
+  std::uint8_t textAttribute() const { return state().attribute; }
+  void setTextAttribute(std::uint8_t attribute) { state().attribute = attribute; }
   void textColor(std::uint8_t colour);       // 0-15, +128 for blink
   void textBackground(std::uint8_t colour);  // 0-7
 
   // --- Window: ignored unless 1 <= x1 <= x2 <= 80 and 1 <= y1 <= y2 <= 25; moves the cursor to (1, 1).
   void window(int x1, int y1, int x2, int y2);
-  Window textWindow() const { return window_; }
+  Window textWindow() const { return state().window; }
+
+  // --- Programs. `source` names the running program (DOS gives its PSP); each program starts
+  // with a full-screen window, attribute 7 and nothing pending.
+  void setProgramSource(std::function<std::uint16_t()> source);
+  void forgetProgram(std::uint16_t program);
 
   // --- Keys (int 16h). readKey returns the character, or 0 and then the scan code on the
   // next call for keys without one (arrows, function keys).
@@ -70,12 +77,20 @@ class Console final : public Component {
   void lineFeed(int& row);
   CellRect windowCells() const;
 
+  // What a program's console library keeps: each program has its own, so a pop-up and the
+  // program under it do not share a text window or a pending second key code.
+  struct State {
+    Window window;
+    std::uint8_t attribute = 0x07;
+    std::uint8_t pendingScanCode = 0;
+    bool scanCodePending = false;
+  };
+  State& state() const;
+
   Machine& machine_;
   TextVideo& video_;
-  Window window_;
-  std::uint8_t attribute_ = 0x07;
-  std::uint8_t pendingScanCode_ = 0;
-  bool scanCodePending_ = false;
+  std::function<std::uint16_t()> programSource_;
+  mutable std::map<std::uint16_t, State> states_;
 };
 
 }  // namespace pc

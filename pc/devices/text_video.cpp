@@ -45,9 +45,23 @@ TextVideo::TextVideo(Machine& machine)
   watch_.scheduleAt(machine.now() + kWatchInterval);
 }
 
+bool TextVideo::isGraphicsMode(VideoAdapter adapter, std::uint8_t mode) {
+  switch (adapter) {
+    case VideoAdapter::mda: return false;
+    case VideoAdapter::cga: return mode >= 4 && mode <= 6;
+    case VideoAdapter::ega: return (mode >= 4 && mode <= 6) || (mode >= 0x0D && mode <= 0x10);
+    case VideoAdapter::vga: return (mode >= 4 && mode <= 6) || (mode >= 0x0D && mode <= 0x13);
+  }
+  return false;
+}
+
 bool TextVideo::setMode(std::uint8_t mode, bool clear) {
   bool shown = (mode == 2 || mode == 3) ? adapter_ != VideoAdapter::mda : mode == 7 ? adapter_ != VideoAdapter::cga : false;
-  if (!shown) return false;
+  if (!shown) {
+    if (!isGraphicsMode(adapter_, mode)) return false;
+    setGraphicsMode(mode);
+    return true;
+  }
   checkForDirectWrites();
   AddressSpace& memory = machine_.memory();
   bool mono = mode == 7;
@@ -75,6 +89,32 @@ bool TextVideo::setMode(std::uint8_t mode, bool clear) {
       for (std::uint32_t offset = 0; offset < kShownBytes; offset += 2) memory.write16(base + page * kPageBytes + offset, 0x0720);
   }
   syncShadow();
+  return true;
+}
+
+// A graphics mode is kept in the BIOS data area for programs that ask; its pixels are not
+// drawn on the host (the text page stays as it was).
+void TextVideo::setGraphicsMode(std::uint8_t mode) {
+  checkForDirectWrites();
+  AddressSpace& memory = machine_.memory();
+  bool narrow = mode == 4 || mode == 5 || mode == 0x0D || mode == 0x13;
+  int height = mode == 0x0F || mode == 0x10 ? 14 : mode == 0x11 || mode == 0x12 ? 16 : 8;
+  memory.write8(bda::kVideoMode, mode);
+  memory.write16(bda::kScreenColumns, narrow ? 40 : 80);
+  for (std::uint32_t page = 0; page < 8; ++page) memory.write16(bda::kCursorPositions + 2 * page, 0);
+  memory.write8(bda::kActivePage, 0);
+  memory.write8(bda::kScreenRowsMinusOne, kRows - 1);
+  memory.write16(bda::kCharacterHeight, static_cast<std::uint16_t>(height));
+}
+
+bool TextVideo::loadRomFont(int characterHeight) {
+  if (adapter_ != VideoAdapter::ega && adapter_ != VideoAdapter::vga) return false;
+  if (isGraphicsMode(adapter_, mode())) return false;
+  int scanLines = adapter_ == VideoAdapter::vga ? 400 : 350;
+  if (characterHeight != 8 && characterHeight != 14 && !(characterHeight == 16 && adapter_ == VideoAdapter::vga)) return false;
+  AddressSpace& memory = machine_.memory();
+  memory.write8(bda::kScreenRowsMinusOne, static_cast<std::uint8_t>(scanLines / characterHeight - 1));
+  memory.write16(bda::kCharacterHeight, static_cast<std::uint16_t>(characterHeight));
   return true;
 }
 

@@ -45,10 +45,14 @@ class TextVideo final : public Component, public PortDevice {
   VideoAdapter adapter() const { return adapter_; }
 
   // --- Mode and geometry, kept in the BIOS data area like the BIOS does.
-  // Sets a text mode the adapter can show (2 and 3 on colour adapters, 7 on MDA, EGA and VGA);
-  // false (nothing changes) for any other.
+  // Sets a text mode the adapter can show (2 and 3 on colour adapters, 7 on MDA, EGA and VGA)
+  // or a graphics mode it has (kept for the BIOS, not drawn); false (nothing changes) for any other.
   bool setMode(std::uint8_t mode, bool clear = true);
   std::uint8_t mode() const;
+  static bool isGraphicsMode(VideoAdapter adapter, std::uint8_t mode);
+  // Loads the ROM font of that height (8, 14, or 16 on a VGA) in a text mode: the screen then
+  // has as many rows as fit (43 or 50 with the 8x8 font). The host keeps showing 25 of them.
+  bool loadRomFont(int characterHeight);
   int columns() const { return kColumns; }
   int rows() const;
   std::uint8_t activePage() const;
@@ -101,6 +105,7 @@ class TextVideo final : public Component, public PortDevice {
   std::uint32_t cellAddress(int column, int row, std::uint8_t page) const;
   void poke(std::uint32_t address, ScreenCell value);
   void syncShadow();
+  void setGraphicsMode(std::uint8_t mode);
   void watch();
 
   Machine& machine_;

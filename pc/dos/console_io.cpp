@@ -37,7 +37,7 @@ void DosConsole::write(std::string_view text) {
 }
 
 bool DosConsole::keyWaiting() {
-  if (pendingScanCode_) return true;
+  if (pendingScanCodes_.count(currentProgram_())) return true;
   Registers r;
   r.ax = 0x0100;
   r.flags = Registers::kZero;  // no BIOS behind int 16h: no key
@@ -45,16 +45,27 @@ bool DosConsole::keyWaiting() {
   return !r.zero();
 }
 
+bool DosConsole::keyInBuffer() const {
+  if (pendingScanCodes_.count(currentProgram_())) return true;
+  const AddressSpace& memory = machine_.memory();
+  return memory.read16(bda::kKeyboardHead) != memory.read16(bda::kKeyboardTail);
+}
+
 std::uint8_t DosConsole::read(bool checkBreak) {
-  if (pendingScanCode_) {
-    std::uint8_t scan = *pendingScanCode_;
-    pendingScanCode_.reset();
+  if (auto pending = pendingScanCodes_.find(currentProgram_()); pending != pendingScanCodes_.end()) {
+    std::uint8_t scan = pending->second;
+    pendingScanCodes_.erase(pending);
     return scan;
   }
   for (;;) {
-    while (!keyWaiting()) {
+    // As DOS waits: look at the buffer (without idling), call the idle interrupt so that
+    // resident programs get their safe moment, then halt until something happens.
+    while (!keyInBuffer()) {
       Registers idle;
       machine_.interrupt(0x28, idle);
+      if (keyInBuffer()) break;
+      machine_.sti();
+      machine_.idle();
     }
     Registers r;
     r.ax = 0x0000;
@@ -62,7 +73,7 @@ std::uint8_t DosConsole::read(bool checkBreak) {
     std::uint8_t c = r.al();
     if (c == 0 || c == 0xE0) {
       if (c == 0xE0 && r.ah() == 0) return c;
-      pendingScanCode_ = r.ah();
+      pendingScanCodes_[currentProgram_()] = r.ah();
       return 0;
     }
     if (checkBreak && c == kCtrlC) {

@@ -3,7 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -14,22 +15,31 @@ namespace pc::dos {
 
 class DosConsole {
  public:
-  explicit DosConsole(Machine& machine) : machine_(machine) {}
+  // `currentProgram` gives the PSP of the running program: a pending second key code belongs
+  // to the program that read the first one (a pop-up and the program under it each have theirs).
+  DosConsole(Machine& machine, std::function<std::uint16_t()> currentProgram)
+      : machine_(machine), currentProgram_(std::move(currentProgram)) {}
 
   void write(std::string_view text);
   bool keyWaiting();
+  // A key is waiting in the BIOS buffer (or a second code is pending): looked at without a call.
+  bool keyInBuffer() const;
   // One character; an extended key reads as 0 and then its scan code. With `checkBreak`,
   // Ctrl-C echoes "^C", calls int 23h and the wait starts again, as DOS restarts the call.
   std::uint8_t read(bool checkBreak);
   // A line with echo and Backspace, ended by Enter (not stored); Ctrl-C starts it afresh.
   std::string readLine(std::size_t maxCharacters);
 
+  // Forgets what the program with this PSP left pending (it has ended).
+  void forgetProgram(std::uint16_t psp) { pendingScanCodes_.erase(psp); }
+
   // The default int 29h: the host's text stream and the BIOS teletype (int 10h, AH=0Eh).
   static void outputCharacter(Machine& machine, std::uint8_t c);
 
  private:
   Machine& machine_;
-  std::optional<std::uint8_t> pendingScanCode_;
+  std::function<std::uint16_t()> currentProgram_;
+  std::map<std::uint16_t, std::uint8_t> pendingScanCodes_;
 };
 
 // CON: reads are cooked lines ("...\r\n"), writes go to the screen.

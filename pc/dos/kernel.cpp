@@ -2,6 +2,8 @@
 // flags, break state, extended error, date and time).
 #include "pc/dos/kernel.h"
 
+#include "pc/console/console.h"
+
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -36,7 +38,7 @@ DosKernel::DosKernel(Machine& machine, DosOptions options)
       arena_(machine.memory(), doslayout::kFirstMcb,
              static_cast<std::uint16_t>(paragraphsOfKb(machine.settings().conventionalKb) > 0xA000 ? 0xA000 : paragraphsOfKb(machine.settings().conventionalKb)),
              paragraphsOfKb(machine.settings().upperKb > 192 ? 192 : machine.settings().upperKb)),
-      console_(machine) {
+      console_(machine, [this] { return currentPsp_; }) {
   AddressSpace& mem = machine.memory();
   std::uint32_t data = std::uint32_t{doslayout::kDataSegment} << 4;
   mem.write16(data + doslayout::kListOfLists - 2, doslayout::kFirstMcb);
@@ -70,6 +72,8 @@ DosKernel::DosKernel(Machine& machine, DosOptions options)
   }
   if (auto components = dos::componentsOfHostPath(options_.hostRoot, hostCwd)) currentDirectory_ = *components;
 
+  if (auto* programConsole = machine.find<Console>()) programConsole->setProgramSource([this] { return currentPsp_; });
+
   auto hook = [&](std::uint8_t vector, InterruptHandler handler) {
     FarPtr address = machine.registerHandler(std::move(handler));
     handlers_.push_back(address);
@@ -77,11 +81,9 @@ DosKernel::DosKernel(Machine& machine, DosOptions options)
   };
   hook(0x21, [this](Registers& r) { int21(r); });
   hook(0x20, [](Registers&) {});
-  hook(0x28, [&machine](Registers&) {
-    // DOS waits with interrupts enabled; the idle call lets the clock run to the next event.
-    machine.sti();
-    machine.idle();
-  });
+  // DOS calls int 28h while it waits for a key; nobody hooked it, so it returns at once (the
+  // wait itself idles after the call).
+  hook(0x28, [](Registers&) {});
   hook(0x29, [&machine](Registers& r) { dos::DosConsole::outputCharacter(machine, r.al()); });
   hook(0x2F, [](Registers&) {});  // no multiplex service answers: registers come back unchanged
   hook(0x23, [](Registers&) {});  // Ctrl-C: the interrupted call starts again
@@ -106,6 +108,10 @@ DosKernel::~DosKernel() {
 
 std::uint8_t& DosKernel::inDos() {
   return *machine_.memory().data((std::uint32_t{doslayout::kDataSegment} << 4) + doslayout::kSwappableArea + 1);
+}
+
+std::uint8_t& DosKernel::criticalErrorFlag() {
+  return *machine_.memory().data((std::uint32_t{doslayout::kDataSegment} << 4) + doslayout::kSwappableArea);
 }
 
 void DosKernel::fail(Registers& r, std::uint16_t error) {

@@ -112,6 +112,9 @@ class DosKernel final : public Component {
   void exec(Registers& r);
 
   std::uint8_t& inDos();
+  std::uint8_t& criticalErrorFlag();
+  enum class CriticalAction : std::uint8_t { ignore, retry, fail };
+  CriticalAction criticalError(std::uint16_t errorCode, bool writing);
 
   Machine& machine_;
   DosOptions options_;

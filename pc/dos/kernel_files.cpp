@@ -6,11 +6,17 @@
 #include <cerrno>
 #include <ctime>
 
+#include "pc/bios/bios_disk.h"
 #include "pc/dos/kernel.h"
 
 namespace pc {
 
 namespace {
+
+// Critical-error codes DOS hands int 24h in DI, and how often a retry is tried.
+constexpr std::uint16_t kWriteFault = 0x0A;
+constexpr std::uint16_t kReadFault = 0x0B;
+constexpr int kCriticalRetries = 3;
 
 std::uint16_t errorOfErrno(int error) {
   switch (error) {
@@ -146,9 +152,15 @@ void DosKernel::fileFunction(Registers& r) {
       }
       std::size_t total = 0;
       auto* out = static_cast<char*>(r.buffer);
+      int retries = 0;
       while (total < r.cx) {
         ssize_t n = ::read(file->fd, out + total, r.cx - total);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EIO) {
+          CriticalAction action = criticalError(kReadFault, false);
+          if (action == CriticalAction::retry && ++retries <= kCriticalRetries) continue;
+          if (action == CriticalAction::ignore) break;
+        }
         if (n < 0) {
           if (total == 0) return fail(r, dos::kAccessDenied);
           break;
@@ -156,6 +168,7 @@ void DosKernel::fileFunction(Registers& r) {
         if (n == 0) break;
         total += static_cast<std::size_t>(n);
       }
+      bios::diskTransfer(machine_, BiosDisk::kReadSectors, total);
       r.ax = static_cast<std::uint16_t>(total);
       return succeed(r);
     }
@@ -181,15 +194,22 @@ void DosKernel::fileFunction(Registers& r) {
       std::size_t total = 0;
       int writeError = 0;
       const auto* in = static_cast<const char*>(r.buffer);
+      int retries = 0;
       while (total < r.cx) {
         ssize_t n = ::write(file->fd, in + total, r.cx - total);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EIO) {
+          CriticalAction action = criticalError(kWriteFault, true);
+          if (action == CriticalAction::retry && ++retries <= kCriticalRetries) continue;
+          if (action == CriticalAction::ignore) break;
+        }
         if (n < 0) writeError = errno;
         if (n <= 0) break;
         total += static_cast<std::size_t>(n);
       }
       // A full disk is no error: DOS reports the bytes written.
       if (total == 0 && writeError != 0 && writeError != ENOSPC) return fail(r, dos::kAccessDenied);
+      bios::diskTransfer(machine_, BiosDisk::kWriteSectors, total);
       r.ax = static_cast<std::uint16_t>(total);
       return succeed(r);
     }
@@ -269,6 +289,31 @@ void DosKernel::ioctlFunction(Registers& r) {
     }
     default:
       return fail(r, dos::kInvalidFunction);
+  }
+}
+
+}  // namespace pc
+
+namespace pc {
+
+// A hardware error on the disk: DOS raises its critical-error flag and asks the int 24h
+// handler what to do (AH: a disk error in the data area, read or write; AL: drive C:).
+DosKernel::CriticalAction DosKernel::criticalError(std::uint16_t errorCode, bool writing) {
+  constexpr std::uint8_t kDataArea = 0x06;
+  constexpr std::uint8_t kWriting = 0x01;
+  constexpr std::uint8_t kDriveC = 2;
+  std::uint8_t& flag = criticalErrorFlag();
+  ++flag;
+  Registers r;
+  r.setAh(static_cast<std::uint8_t>(kDataArea | (writing ? kWriting : 0)));
+  r.setAl(kDriveC);
+  r.di = errorCode;
+  machine_.interrupt(0x24, r);
+  if (flag > 0) --flag;
+  switch (r.al()) {
+    case 0: return CriticalAction::ignore;
+    case 1: return CriticalAction::retry;
+    default: return CriticalAction::fail;  // abort ends no native program midway: it fails the call
   }
 }
 

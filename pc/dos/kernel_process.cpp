@@ -2,6 +2,7 @@
 // return codes (4Dh) and keep resident (31h).
 #include <exception>
 
+#include "pc/console/console.h"
 #include "pc/dos/kernel.h"
 
 namespace pc {
@@ -120,6 +121,8 @@ DosKernel::ExecResult DosKernel::execute(const std::string& program, std::vector
     runExitActions(psp);
     arena_.freeOwnedBy(psp);
     files_.closeAll(psp);
+    console_.forgetProgram(psp);
+    if (auto* programConsole = machine_.find<Console>()) programConsole->forgetProgram(psp);
   }
   AddressSpace& mem = machine_.memory();
   std::uint32_t at = std::uint32_t{psp} << 4;

@@ -11,25 +11,37 @@ class ConsoleTest : public DosTest {
  protected:
   ConsoleTest() {
     // A BIOS keyboard with typed keys (AH scan code, AL character) that become ready after
-    // some idle calls, and a screen that collects int 29h output.
+    // some idle calls, shown in the BIOS buffer's head and tail as DOS looks there, and a
+    // screen that collects int 29h output.
     machine.setVector(0x16, machine.registerHandler([this](Registers& r) {
       if (r.ah() == 0x01) {
-        r.setZero(keys.empty() || idleCalls < readyAfterIdleCalls);
+        r.setZero(!ready());
         if (!r.zero()) r.ax = keys.front();
       } else if (r.ah() == 0x00 && !keys.empty()) {
         r.ax = keys.front();
         keys.pop_front();
+        publish();
       }
     }));
     previousIdle = machine.vector(0x28);
     machine.setVector(0x28, machine.registerHandler([this](Registers& r) {
       ++idleCalls;
+      publish();
       machine.callFar(previousIdle, r);
     }));
     machine.setVector(0x29, machine.registerHandler([this](Registers& r) { screen.push_back(static_cast<char>(r.al())); }));
   }
   void type(const std::string& text) {
-    for (char c : text) keys.push_back(static_cast<std::uint8_t>(c));
+    for (char c : text) press(static_cast<std::uint8_t>(c));
+  }
+  void press(std::uint16_t key) {
+    keys.push_back(key);
+    publish();
+  }
+  bool ready() const { return !keys.empty() && idleCalls >= readyAfterIdleCalls; }
+  void publish() {
+    machine.memory().write16(bda::kKeyboardHead, 0x1E);
+    machine.memory().write16(bda::kKeyboardTail, ready() ? 0x20 : 0x1E);
   }
 
   std::deque<std::uint16_t> keys;
@@ -57,6 +69,7 @@ TEST_F(ConsoleTest, CtrlCStartsTheLineAgainAfterInt23) {
 TEST_F(ConsoleTest, WaitingForAKeyCallsTheIdleInterruptAndLetsTimePass) {
   readyAfterIdleCalls = 3;
   type("q");
+  ASSERT_FALSE(ready());
   Ticks before = machine.now();
   EXPECT_EQ(dos::readCharacter(machine), 'q');
   EXPECT_EQ(idleCalls, 3);
@@ -64,7 +77,7 @@ TEST_F(ConsoleTest, WaitingForAKeyCallsTheIdleInterruptAndLetsTimePass) {
 }
 
 TEST_F(ConsoleTest, ExtendedKeysReadAsZeroThenScanCode) {
-  keys.push_back(0x4400);  // F10
+  press(0x4400);  // F10
   EXPECT_EQ(dos::readCharacter(machine), 0);
   EXPECT_EQ(dos::readCharacter(machine), 0x44);
 }
