@@ -13,6 +13,8 @@ namespace {
 
 constexpr auto kFramePeriod = std::chrono::milliseconds(30);
 constexpr std::uint8_t kPlainAttribute = 0x07;
+// Text kept while a pop-up shows the screen, for the text stream after it.
+constexpr std::size_t kMostHeldText = 64 * 1024;
 // PC colour numbers (blue, green, cyan, red, ...) to ANSI colour numbers (red, green, yellow, blue, ...).
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -64,7 +66,13 @@ void TerminalScreen::append(std::uint8_t c) {
 }
 
 void TerminalScreen::text(std::string_view characters, std::uint8_t attribute) {
-  if (showingScreen_) return;  // the screen view shows it
+  if (showingScreen_) {  // the screen view shows it; kept for the text stream in case of a give-back
+    if (heldBytes_ + characters.size() <= kMostHeldText) {
+      held_.push_back(HeldText{std::string(characters), attribute});
+      heldBytes_ += characters.size();
+    }
+    return;
+  }
   for (char ch : characters) {
     auto c = static_cast<std::uint8_t>(ch);
     // Lines end with '\n' alone (a terminal adds its own carriage return).
@@ -98,8 +106,18 @@ void TerminalScreen::screenTakenOver() {
 void TerminalScreen::programEnded() {
   if (!showingScreen_) return;
   showingScreen_ = false;
+  held_.clear();
+  heldBytes_ = 0;
   Terminal::setScreenActive(false);
   sink_(Terminal::kLeaveScreen);
+}
+
+void TerminalScreen::screenGivenBack() {
+  if (!showingScreen_) return;
+  std::vector<HeldText> held = std::move(held_);
+  programEnded();
+  for (const HeldText& t : held) text(t.characters, t.attribute);
+  flush();
 }
 
 pc::Ticks TerminalScreen::service(pc::Ticks) {

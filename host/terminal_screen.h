@@ -1,6 +1,6 @@
 // What the terminal shows of the machine: the console's text stream inline (with ANSI colours
 // on a terminal, plain otherwise), and once a program draws on the screen directly, the whole
-// text screen (code page 437 as Unicode) until that program ends.
+// text screen (code page 437 as Unicode) until that program ends or gives the screen back.
 #pragma once
 
 #include <chrono>
@@ -34,6 +34,9 @@ class TerminalScreen final : public pc::HostTextOutput, public HostService {
   void screenTakenOver() override;
   // The program that took the screen over has ended: back to the text stream.
   void programEnded();
+  // A pop-up has restored the screen under it: back to the text stream as it was, followed by
+  // what was written to it meanwhile.
+  void screenGivenBack() override;
   pc::Ticks service(pc::Ticks now) override;
   bool showingScreen() const { return showingScreen_; }
 
@@ -51,6 +54,13 @@ class TerminalScreen final : public pc::HostTextOutput, public HostService {
   std::uint8_t attribute_ = 0x07;
   bool carriageReturnHeld_ = false;
   bool showingScreen_ = false;
+  // Text written while the screen is shown: the text stream gets it if the screen is given back.
+  struct HeldText {
+    std::string characters;
+    std::uint8_t attribute;
+  };
+  std::vector<HeldText> held_;
+  std::size_t heldBytes_ = 0;
   std::vector<std::uint16_t> lastFrame_;
   int lastColumns_ = 0;
   std::string lastCursor_;

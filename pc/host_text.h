@@ -18,6 +18,9 @@ class HostTextOutput : public Component {
   // A program has drawn on the screen directly (windows, panels): the host may now show the
   // whole text screen. Called by the video memory model on the first direct write.
   virtual void screenTakenOver() = 0;
+  // The screen holds again just what the text stream put there (a pop-up closed and restored
+  // what was under it): the host may go back to showing the text stream.
+  virtual void screenGivenBack() {}
 };
 
 }  // namespace pc

@@ -283,8 +283,14 @@ void TextVideo::checkForDirectWrites() {
   if (takenOver_) return;
   if (std::memcmp(shadow_.data(), machine_.memory().data(shadowAddress_), kShownBytes) == 0) return;
   takenOver_ = true;
-  watch_.cancel();
   if (auto* host = machine_.find<HostTextOutput>()) host->screenTakenOver();
+}
+
+void TextVideo::checkForGiveBack() {
+  if (!takenOver_) return;
+  if (std::memcmp(shadow_.data(), machine_.memory().data(shadowAddress_), kShownBytes) != 0) return;
+  takenOver_ = false;
+  if (auto* host = machine_.find<HostTextOutput>()) host->screenGivenBack();
 }
 
 void TextVideo::releaseScreen() {
@@ -294,8 +300,9 @@ void TextVideo::releaseScreen() {
 }
 
 void TextVideo::watch() {
-  checkForDirectWrites();
-  if (!takenOver_) watch_.scheduleAt(machine_.now() + kWatchInterval);
+  if (takenOver_) checkForGiveBack();
+  else checkForDirectWrites();
+  watch_.scheduleAt(machine_.now() + kWatchInterval);
 }
 
 std::uint8_t TextVideo::readPort(std::uint16_t port) {
