@@ -15,7 +15,7 @@ constexpr const char* kInstalled = "Pellorin is installed. Press Left-Shift and 
 int Pellorin::run(pc::Machine& machine, const std::vector<std::string>&) {
   pc::dos::print(machine, kBanner);
 
-  card_ = std::make_unique<brellix::SoundBlasterCard>(machine);
+  card_ = std::make_unique<soundblaster::Card>(machine);
   if (!card_->detect() || !card_->mixerCheck()) {
     pc::dos::print(machine, kNoMixer);
     return kNoMixerExitCode;

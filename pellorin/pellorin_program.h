@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "brellix/output/sound_blaster_card.h"
+#include "soundblaster/card.h"
 #include "console/window_layer.h"
 #include "pc/program.h"
 #include "pellorin/mixer_levels.h"
@@ -33,15 +33,15 @@ class Pellorin final : public pc::Program {
   // The card's mixer-chip primitives for the level layer.
   class CardRegisters final : public MixerRegisters {
    public:
-    explicit CardRegisters(brellix::SoundBlasterCard& card) : card_(card) {}
+    explicit CardRegisters(soundblaster::Card& card) : card_(card) {}
     std::uint8_t mixerRead(std::uint8_t reg) override { return card_.mixerRead(reg); }
     void mixerWrite(std::uint8_t reg, std::uint8_t value) override { card_.mixerWrite(reg, value); }
 
    private:
-    brellix::SoundBlasterCard& card_;
+    soundblaster::Card& card_;
   };
 
-  std::unique_ptr<brellix::SoundBlasterCard> card_;
+  std::unique_ptr<soundblaster::Card> card_;
   std::unique_ptr<CardRegisters> registers_;
   std::unique_ptr<MixerLevels> levels_;
   std::unique_ptr<console::WindowLayer> windows_;
