@@ -18,6 +18,11 @@ std::optional<long> number(const std::string& text) {
   return value;
 }
 
+std::optional<long> decimal(const std::string& text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 6) return std::nullopt;
+  return std::strtol(text.c_str(), nullptr, 10);
+}
+
 bool same(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 // The user's state directory as the XDG rules name it (a relative XDG_STATE_HOME is ignored);
@@ -51,6 +56,10 @@ const char* settingsHelp() {
          "PCSIM_CONVENTIONAL_KB=640           conventional memory, 64 to 640 KB\n"
          "PCSIM_UPPER_KB=128                  upper memory blocks, 0 to 192 KB\n"
          "PCSIM_HEAP_KB=16384                 program heap of each program\n"
+         "PCSIM_CPU=486|386|286               processor (default 486)\n"
+         "PCSIM_DPMI=real|v86|none            DPMI host: switching from real mode, in V86 mode, or none\n"
+         "PCSIM_DPMI_VERSION=0.90             version the DPMI host reports\n"
+         "PCSIM_DPMI_VM=1|0                   the DPMI host offers virtual memory (default 1)\n"
          "PCSIM_SOUND=auto|none|wav:FILE      where sound goes (auto: the sound device if one opens)\n"
          "PCSIM_CLOCK=realtime|fast           pace virtual time by the host, or run unpaced\n"
          "PCSIM_KEYS=SCRIPT                   keys to type, e.g. 1.5:Esc,silent2:Esc,F10+LShift\n"
@@ -103,6 +112,26 @@ Settings Settings::fromEnvironment(const std::map<std::string, std::string>& env
   if (auto v = get("PCSIM_HEAP_KB")) {
     if (auto n = number(*v); n && *n >= 0 && *n <= 4 * 1024 * 1024) s.programHeapBytes = static_cast<std::uint32_t>(*n) * 1024u;
   }
+  if (auto v = get("PCSIM_CPU")) {
+    if (*v == "286") s.cpu = 2;
+    else if (*v == "386") s.cpu = 3;
+    else if (*v == "486") s.cpu = 4;
+  }
+  if (auto v = get("PCSIM_DPMI")) {
+    if (same(*v, "none")) s.dpmi = DpmiMode::none;
+    else if (same(*v, "real")) s.dpmi = DpmiMode::real;
+    else if (same(*v, "v86")) s.dpmi = DpmiMode::v86;
+  }
+  if (auto v = get("PCSIM_DPMI_VERSION")) {
+    // "0.90": the minor version is the decimal number after the dot, as DPMI counts it.
+    auto dot = v->find('.');
+    if (dot != std::string::npos) {
+      auto major = decimal(v->substr(0, dot)), minor = decimal(v->substr(dot + 1));
+      if (major && minor && *major >= 0 && *major < 256 && *minor >= 0 && *minor < 100)
+        s.dpmiVersion = static_cast<std::uint16_t>((*major << 8) | *minor);
+    }
+  }
+  if (auto v = get("PCSIM_DPMI_VM")) s.dpmiVirtualMemory = !(same(*v, "0") || same(*v, "no") || same(*v, "off"));
   if (auto v = get("PCSIM_SOUND")) s.sound = *v;
   if (auto v = get("PCSIM_CLOCK")) {
     if (same(*v, "fast")) s.clock = ClockMode::fast;

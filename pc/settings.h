@@ -11,6 +11,8 @@ namespace pc {
 enum class SoundCardKind { none, soundBlaster20, soundBlasterPro, soundBlaster16 };
 enum class VideoAdapter { mda, cga, ega, vga };
 enum class ClockMode { realtime, fast };
+// The DPMI host: none, one that switches from real mode, or one under a memory manager (V86).
+enum class DpmiMode { none, real, v86 };
 
 struct Settings {
   SoundCardKind soundCard = SoundCardKind::soundBlasterPro;
@@ -23,6 +25,10 @@ struct Settings {
   std::uint32_t conventionalKb = 640;
   std::uint32_t upperKb = 128;
   std::uint32_t programHeapBytes = 16u << 20;  // generous, so that large modules fit
+  std::uint8_t cpu = 4;                         // processor: 2 (80286), 3 (80386), 4 (80486)
+  DpmiMode dpmi = DpmiMode::real;
+  std::uint16_t dpmiVersion = 0x005A;           // major in the high byte: 0.90
+  bool dpmiVirtualMemory = true;
   std::string sound = "auto";                   // auto | none | wav:FILE
   ClockMode clock = ClockMode::realtime;
   std::string keyScript;                        // see the README

@@ -1,6 +1,7 @@
 // DOS start-up, the int 21h dispatcher, and the small system functions (version, vectors,
 // flags, break state, extended error, date and time).
 #include "pc/dos/kernel.h"
+#include "pc/dpmi/dpmi_host.h"
 
 #include "pc/console/console.h"
 
@@ -88,18 +89,6 @@ DosKernel::DosKernel(Machine& machine, DosOptions options)
   hook(0x2F, [](Registers&) {});  // no multiplex service answers: registers come back unchanged
   hook(0x23, [](Registers&) {});  // Ctrl-C: the interrupted call starts again
   hook(0x24, [](Registers& r) { r.setAl(3); });  // critical error: fail the call
-  // DPMI version query for protected-mode programs: version 0.90, 80386, real mode reflection.
-  hook(0x31, [](Registers& r) {
-    if (r.ax != 0x0400) {
-      r.setCarry(true);
-      return;
-    }
-    r.ax = 0x005A;
-    r.bx = 0x0003;
-    r.cx = 0x0003;
-    r.dx = 0x0870;
-    r.setCarry(false);
-  });
 }
 
 DosKernel::~DosKernel() {
@@ -348,7 +337,10 @@ void DosKernel::consoleFunction(Registers& r) {
 }
 
 DosKernel& installDos(Machine& machine, DosOptions options) {
-  return machine.add(std::make_unique<DosKernel>(machine, std::move(options)));
+  DosKernel& dos = machine.add(std::make_unique<DosKernel>(machine, std::move(options)));
+  // The DPMI host its configuration loads, hooked on the multiplex interrupt after DOS.
+  installDpmiHost(machine);
+  return dos;
 }
 
 }  // namespace pc
