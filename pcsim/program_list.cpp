@@ -7,6 +7,7 @@
 #include "pcsim/programs.h"
 #include "pcsim/shell.h"
 #include "pellorin/pellorin_program.h"
+#include "sorvante/program.h"
 
 namespace pcsim {
 
@@ -17,6 +18,7 @@ void registerPrograms(pc::ProgramRegistry& registry) {
   registry.add("BRASTEL", [] { return std::make_unique<brastel::Brastel>(); });
   registry.add("KOSTRAND", [] { return std::make_unique<kostrand::Kostrand>(); });
   registry.add("PELLORIN", [] { return std::make_unique<pellorin::Pellorin>(); });
+  registry.add("SORVANTE", [] { return std::make_unique<sorvante::Sorvante>(); });
 }
 
 }  // namespace pcsim

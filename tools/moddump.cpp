@@ -1,6 +1,8 @@
 // moddump FILE: loads a host module file with the player's loader, on a virtual PC with DOS
 // (drive C: is the host's root), and prints the loaded model.
 // Options: -m mono mode, -s spatial mode, -n no halving of long samples, -c every cell.
+// moddump --kit [-s] [-c] FILE: loads it as SORVANTE does, into the sound kit's ModuleRecord
+// (-s: patterns and samples no order plays are skipped and equal ones shared; -c: every event).
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -12,11 +14,14 @@
 #include "memory/pools.h"
 #include "pc/dos/kernel.h"
 #include "pc/machine.h"
+#include "sorvante/readers/load_module.h"
+#include "sorvante/readers/record_dump.h"
+#include "soundkit/sound_kit.h"
 
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: moddump [-m] [-s] [-n] [-c] FILE\n");
+  std::fprintf(stderr, "usage: moddump [-m] [-s] [-n] [-c] FILE\n       moddump --kit [-s] [-c] FILE\n");
   return 2;
 }
 
@@ -26,9 +31,36 @@ std::string dosPathOf(const std::string& hostPath) {
   return "C:" + text;
 }
 
+int dumpKitRecord(const std::string& path, bool skipUnused, sorvante::EventDetail detail) {
+  pc::Machine machine;
+  pc::installDos(machine);
+  soundkit::SoundKit kit(machine);
+  sorvante::LoadOutcome outcome = sorvante::LoadModule(machine, kit, dosPathOf(path), skipUnused);
+  std::fputs(sorvante::dumpRecord(outcome.module, outcome.result, detail).c_str(), stdout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--kit") {
+    bool skipUnused = false;
+    sorvante::EventDetail detail = sorvante::EventDetail::hash;
+    std::string path;
+    for (int i = 2; i < argc; ++i) {
+      std::string word = argv[i];
+      if (word == "-s") skipUnused = true;
+      else if (word == "-c") detail = sorvante::EventDetail::events;
+      else if (!word.empty() && word[0] == '-') return usage();
+      else path = word;
+    }
+    if (path.empty()) return usage();
+    if (!std::filesystem::is_regular_file(path)) {
+      std::fprintf(stderr, "moddump: cannot open %s\n", path.c_str());
+      return 1;
+    }
+    return dumpKitRecord(path, skipUnused, detail);
+  }
   brellix::PlayerSettings settings;
   brellix::TrackDetail detail = brellix::TrackDetail::hash;
   std::string path;

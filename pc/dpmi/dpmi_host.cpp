@@ -18,9 +18,17 @@ constexpr std::uint32_t kUnknown = 0xFFFFFFFF;
 
 }  // namespace
 
-DpmiHost::DpmiHost(Machine& machine) : machine_(machine), previousMultiplex_(machine.vector(0x2F)) {
+DpmiHost::DpmiHost(Machine& machine) : DpmiHost(machine, machine.settings().dpmi) {}
+
+DpmiHost::DpmiHost(Machine& machine, DpmiMode mode)
+    : machine_(machine), mode_(mode), previousMultiplex_(machine.vector(0x2F)), previousServices_(machine.vector(0x31)) {
   multiplexHandler_ = std::make_unique<FirmwareHandler>(machine, 0x2F, [this](Registers& r) { multiplex(r); });
   serviceHandler_ = std::make_unique<FirmwareHandler>(machine, 0x31, [this](Registers& r) { services(r); });
+}
+
+DpmiHost::~DpmiHost() {
+  if (machine_.vector(0x2F) == multiplexHandler_->address()) machine_.setVector(0x2F, previousMultiplex_);
+  if (machine_.vector(0x31) == serviceHandler_->address()) machine_.setVector(0x31, previousServices_);
 }
 
 std::uint8_t DpmiHost::processorType() const { return machine_.settings().cpu; }
@@ -29,7 +37,7 @@ std::uint16_t DpmiHost::flags() const {
   const Settings& s = machine_.settings();
   std::uint16_t flags = 0;
   if (s.cpu >= 3) flags |= kFlag32Bit;
-  if (s.dpmi == DpmiMode::real) flags |= kFlagRealMode;
+  if (mode_ == DpmiMode::real) flags |= kFlagRealMode;
   if (s.dpmiVirtualMemory) flags |= kFlagVirtualMemory;
   return flags;
 }

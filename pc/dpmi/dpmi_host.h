@@ -15,7 +15,14 @@ namespace pc {
 
 class DpmiHost final : public Component {
  public:
+  // A host as the machine's settings describe it.
   explicit DpmiHost(Machine& machine);
+  // A host in the given mode, as a program's run-time starts its own where none is present.
+  DpmiHost(Machine& machine, DpmiMode mode);
+  // Gives the multiplex and service vectors back to what they were.
+  ~DpmiHost() override;
+  DpmiHost(const DpmiHost&) = delete;
+  DpmiHost& operator=(const DpmiHost&) = delete;
 
   // Bits of the flags word of 1687h and 0400h.
   static constexpr std::uint16_t kFlag32Bit = 0x0001;          // a 386 host (32-bit programs)
@@ -38,7 +45,9 @@ class DpmiHost final : public Component {
   void services(Registers& r);
 
   Machine& machine_;
+  DpmiMode mode_;
   FarPtr previousMultiplex_;
+  FarPtr previousServices_;
   std::unique_ptr<FirmwareHandler> multiplexHandler_;
   std::unique_ptr<FirmwareHandler> serviceHandler_;
 };

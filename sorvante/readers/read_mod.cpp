@@ -1,0 +1,228 @@
+// The MOD reader for every variant recognition names: 31 instruments with 4 channels, 15
+// instruments without signature, 8 channels ("FLT8"/"EXO8" as pairs of 4-channel patterns,
+// ".WOW"), and 1 to 16 channels ("xCHN"/"xxCH"). The layout is the shared MOD layout; cells
+// become the kit's events column by column.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "brellix/readers/byte_reader.h"
+#include "brellix/readers/mod_layout.h"
+#include "sorvante/readers/load_codes.h"
+#include "sorvante/readers/readers.h"
+#include "sorvante/readers/sample_loading.h"
+#include "sorvante/readers/track_maker.h"
+
+namespace sorvante {
+
+namespace {
+
+namespace mod = brellix::mod;
+namespace code = soundkit::code;
+
+constexpr std::uint8_t kDefaultTempo = 125;
+constexpr std::uint8_t kDefaultSpeed = 6;
+constexpr std::uint8_t kFirstNote = 36;
+constexpr std::uint16_t kRowCount = 64;
+constexpr std::size_t kColumnBytes = mod::kRowsPerPattern * mod::kNoteBytes;  // one channel of one pattern
+constexpr std::uint32_t kRateBase = 7163008;  // rate = this / the finetune period of note 60
+
+constexpr std::array<std::uint16_t, 60> kPeriodTable = {
+    1712, 1616, 1524, 1440, 1356, 1280, 1208, 1140, 1076, 1016, 960, 912, 856, 808, 762, 720, 678, 640, 604, 570,
+    538,  508,  480,  453,  428,  404,  381,  360,  339,  320,  302, 285, 269, 254, 240, 226, 214, 202, 190, 180,
+    170,  160,  151,  143,  135,  127,  120,  113,  107,  101,  95,  90,  85,  80,  75,  71,  67,  63,  60,  56};
+constexpr std::array<std::uint16_t, 16> kFinetunePeriods = {856, 850, 844, 838, 832, 826, 820, 814, 907, 900, 894, 887, 881, 875, 868, 862};
+
+struct Layout {
+  std::uint8_t instrumentCount;
+  std::size_t songLengthOffset;
+  std::size_t patternStart;
+};
+
+Layout layoutOf(std::uint8_t formatCode) {
+  if (formatCode == format::kMod15) return {mod::kOldSampleCount, mod::kOldSongLengthOffset, mod::kOldPatternDataOffset};
+  return {mod::kSampleCount, mod::kSongLengthOffset, mod::kPatternDataOffset};
+}
+
+// Note of a period: 36 + the first table entry not above it; none below the table's end.
+std::optional<std::uint8_t> noteOfPeriod(std::uint16_t period) {
+  for (std::size_t i = 0; i < kPeriodTable.size(); ++i)
+    if (kPeriodTable[i] <= period) return static_cast<std::uint8_t>(kFirstNote + i);
+  return std::nullopt;
+}
+
+// A volume-slide parameter as a signed step: the high nibble up, else the low nibble down.
+std::int8_t slideStep(std::uint8_t parameter) {
+  return parameter >= 16 ? static_cast<std::int8_t>(parameter >> 4) : static_cast<std::int8_t>(-parameter);
+}
+
+void fillInstrument(soundkit::InstrumentRecord& instrument, std::span<const std::uint8_t, mod::kSampleRecordBytes> record) {
+  instrument.type = 0;
+  instrument.sample = nullptr;
+  auto name = brellix::fieldAt<mod::kNameOffset, mod::kNameBytes>(record);
+  std::size_t nameLength = std::find(name.begin(), name.begin() + 21, 0) - name.begin();
+  std::memset(instrument.name, 0, sizeof(instrument.name));
+  std::memcpy(instrument.name, name.data(), nameLength);
+  std::memset(instrument.fileName, 0, sizeof(instrument.fileName));
+  std::memcpy(instrument.fileName, name.data(), std::min<std::size_t>(nameLength, 12));
+  instrument.rateHz = static_cast<std::uint16_t>(kRateBase / kFinetunePeriods[brellix::byteAt<mod::kFinetuneOffset>(record) & 0x0F]);
+  instrument.volume = std::min<std::uint8_t>(brellix::byteAt<mod::kVolumeOffset>(record), soundkit::kMaxVolume);
+  instrument.length = 2u * brellix::be16At<mod::kLengthOffset>(record);
+  instrument.loopStart = 2u * brellix::be16At<mod::kLoopStartOffset>(record);
+  const std::uint32_t loopLength = 2u * brellix::be16At<mod::kLoopLengthOffset>(record);
+  instrument.loopEnd = loopLength > 2 ? instrument.loopStart + loopLength : 0;
+  if (instrument.loopEnd != 0 && instrument.loopEnd > instrument.length) instrument.loopEnd = instrument.length;
+  if (instrument.loopEnd < instrument.loopStart) instrument.loopEnd = 0;
+  if (instrument.loopEnd == 0) instrument.loopStart = 0;
+}
+
+void writeEffect(TrackColumn& column, std::uint8_t row, std::uint8_t effect, std::uint8_t parameter) {
+  const std::uint8_t x = parameter >> 4, y = parameter & 0x0F;
+  switch (effect) {
+    case 0x0:
+      if (parameter) column.add(row, code::kArpeggio, parameter);
+      return;
+    case 0x1: return column.add(row, code::kPortamento, static_cast<std::int8_t>(-std::min<int>(parameter, 127)));
+    case 0x2: return column.add(row, code::kPortamento, static_cast<std::int8_t>(std::min<int>(parameter, 127)));
+    case 0x4: return column.add(row, code::kVibrato, parameter);
+    case 0x5: return column.add(row, code::kTonePortamentoSlide, slideStep(parameter));
+    case 0x6: return column.add(row, code::kVibratoSlide, slideStep(parameter));
+    case 0x7: return column.add(row, code::kTremolo, parameter);
+    case 0x9: return column.add(row, code::kSampleOffset, parameter);
+    case 0xA: return column.add(row, code::kVolumeSlide, slideStep(parameter));
+    case 0xB: return column.add(row, code::kPositionJump, parameter);
+    case 0xD: return column.add(row, code::kPatternBreak, std::uint8_t{0});
+    case 0xE:
+      switch (x) {
+        case 0x1: return column.add(row, code::kFinePortamento, static_cast<std::int8_t>(-y));
+        case 0x2: return column.add(row, code::kFinePortamento, y);
+        case 0x9: return column.add(row, code::kRetrigger, y);
+        case 0xA: return column.add(row, code::kFineVolumeSlide, y);
+        case 0xB: return column.add(row, code::kFineVolumeSlide, static_cast<std::int8_t>(-y));
+        case 0xC: return column.add(row, code::kNoteCut, y);
+      }
+      return;
+    case 0xF:
+      if (parameter >= 1 && parameter <= 31) return column.add(row, code::kSetSpeed, parameter);
+      return column.add(row, code::kSetTempo, parameter);
+  }
+  // 3 and 0xC were written with the note; 8 has no command.
+}
+
+// One channel's 64 cells (every `stride` bytes from `cells`) as events.
+void convertColumn(ReaderContext& context, const std::uint8_t* cells, std::size_t stride, TrackColumn& column) {
+  const soundkit::InstrumentRecord* instruments = context.module.instruments;
+  column.clear();
+  std::optional<std::uint8_t> lastInstrument;
+  for (std::uint8_t row = 0; row < mod::kRowsPerPattern; ++row) {
+    const std::uint8_t* b = cells + row * stride;
+    std::optional<std::uint8_t> note, volume;
+    const std::uint16_t period = static_cast<std::uint16_t>(((b[0] & 0x0F) << 8) | b[1]);
+    if (period != 0) note = noteOfPeriod(period);
+    std::uint8_t effect = b[2] & 0x0F;
+    const std::uint8_t parameter = b[3];
+    if (effect == 0xC) volume = std::min<std::uint8_t>(parameter, soundkit::kMaxVolume);
+
+    const std::uint8_t instrument = static_cast<std::uint8_t>((b[0] & 0x10) + (b[2] >> 4));
+    if (instrument != 0) {
+      const std::uint8_t k = instrument - 1;
+      if (k != lastInstrument) column.addInstrument(context, row, k);
+      else if (!note && !volume) column.add(row, code::kSetVolume, instruments[k].volume);
+      lastInstrument = k;
+    }
+    if (effect == 0xE && parameter >= 0xD1 && parameter <= 0xDF && note) {
+      column.add(row, code::kNoteDelay, static_cast<std::uint8_t>(parameter & 0x0F));
+      effect = 0x8;  // used up
+    }
+    if (effect == 0x3) {
+      column.add(row, code::kTonePortamento, parameter);
+      effect = 0x8;
+    }
+    if (note) {
+      if (instrument != 0 && effect != 0xC) volume = instruments[instrument - 1].volume;
+      column.add(row, *note, volume.value_or(soundkit::kKeepVolume));
+    } else if (volume) {
+      column.add(row, code::kSetVolume, *volume);
+    }
+    writeEffect(column, row, effect, parameter);
+  }
+}
+
+}  // namespace
+
+std::int16_t readMod(ReaderContext& context) {
+  soundkit::ModuleRecord& module = context.module;
+  module.tempo = kDefaultTempo;
+  module.speed = kDefaultSpeed;
+  const Layout layout = layoutOf(module.formatCode);
+  // FLT8 files store each 8-channel pattern as two 4-channel patterns: channels 1-4 in pattern
+  // e, channels 5-8 in e + 1, and the order list names e.
+  const bool pairedPatterns = module.formatCode == format::kModFlt8;
+  const std::uint8_t channels = module.channelCount;
+  if (channels == 0 || channels > soundkit::kMaxChannels) return load::kUnsupported;
+  const std::uint8_t storedChannels = pairedPatterns ? 4 : channels;
+
+  std::vector<std::uint8_t> headerBytes(layout.patternStart);
+  if (!context.file.read(headerBytes)) return load::kFileFailed;
+  const brellix::ByteReader header(headerBytes);
+
+  // Instruments.
+  if (std::int16_t r = context.allocateInstruments(mod::kSampleCount, layout.instrumentCount); r != load::kLoaded) return r;
+  for (std::uint8_t i = 0; i < layout.instrumentCount; ++i) {
+    auto record = header.subAt(mod::kSampleRecordsOffset + mod::kSampleRecordBytes * i, mod::kSampleRecordBytes);
+    fillInstrument(module.instruments[i], std::span<const std::uint8_t, mod::kSampleRecordBytes>(record->bytes().data(), mod::kSampleRecordBytes));
+  }
+
+  // Positions. The order table has 128 entries, so a larger song length names no more of them.
+  const std::uint8_t songLength = std::min<std::uint8_t>(*header.u8At(layout.songLengthOffset), mod::kOrderEntries);
+  const auto orders = headerBytes.data() + layout.songLengthOffset + 2;
+  const int highest = *std::max_element(orders, orders + mod::kOrderEntries);
+  int storedPatterns = highest + 1;
+  if (pairedPatterns) storedPatterns += storedPatterns % 2;
+  const auto trackCount = static_cast<std::uint16_t>(storedChannels * storedPatterns);
+  if (std::int16_t r = context.allocatePositions(songLength); r != load::kLoaded) return r;
+  for (std::uint8_t i = 0; i < songLength; ++i) {
+    const int e = orders[i];
+    soundkit::PositionRecord& position = module.positions[i];
+    position.rowCount = kRowCount;
+    context.patternUsed[e] = true;
+    if (pairedPatterns) {
+      if (e + 1 < storedPatterns) context.patternUsed[e + 1] = true;
+      for (int c = 0; c < 4; ++c) {
+        position.tracks[c].number = static_cast<std::uint16_t>(4 * e + c + 1);
+        if (e + 1 < storedPatterns) position.tracks[4 + c].number = static_cast<std::uint16_t>(4 * (e + 1) + c + 1);
+      }
+    } else {
+      for (int c = 0; c < channels; ++c) position.tracks[c].number = static_cast<std::uint16_t>(channels * e + c + 1);
+    }
+  }
+
+  // Patterns, from the file's first on.
+  if (std::int16_t r = context.allocateTrackTable(trackCount); r != load::kLoaded) return r;
+  const std::size_t patternBytes = kColumnBytes * storedChannels;
+  std::vector<std::uint8_t> pattern(patternBytes);
+  TrackMaker tracks(context);
+  TrackColumn column;
+  for (int p = 0; p < storedPatterns; ++p) {
+    if (context.skipUnused && !context.patternUsed[p]) {
+      context.file.skip(static_cast<std::uint32_t>(patternBytes));
+      for (int c = 0; c < storedChannels; ++c)
+        if (std::int16_t r = tracks.skip(); r != load::kLoaded) return r;
+      continue;
+    }
+    if (!context.file.read(pattern)) return load::kFileFailed;
+    for (int c = 0; c < storedChannels; ++c) {
+      convertColumn(context, pattern.data() + c * mod::kNoteBytes, storedChannels * mod::kNoteBytes, column);
+      if (std::int16_t r = tracks.make(column); r != load::kLoaded) return r;
+    }
+  }
+
+  // Samples follow the patterns, signed.
+  const std::int16_t result = loadSamples(context, true);
+  if (result == load::kLoaded || result == load::kSamplesCut) resolveTrackNumbers(context);
+  return result;
+}
+
+}  // namespace sorvante

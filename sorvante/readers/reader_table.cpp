@@ -1,0 +1,42 @@
+// Format code to reader. Recognition has already decided the code (its tests run in a fixed
+// order, the weak MOD signature last), so this table only names who reads it. A format without a
+// reader yet is an empty row and loads as "not supported" (-3).
+#include <array>
+#include <utility>
+
+#include "sorvante/readers/load_codes.h"
+#include "sorvante/readers/readers.h"
+
+namespace sorvante {
+
+namespace {
+
+constexpr std::array<std::pair<std::uint8_t, ReaderEntry>, 16> kReaders = {{
+    {format::kMod31, readMod},
+    {format::kStm, nullptr},
+    {format::kAmf, nullptr},
+    {format::kMod15, readMod},
+    {format::kModFlt8, readMod},
+    {format::kS3m, nullptr},
+    {format::kUlt, nullptr},
+    {format::k669, nullptr},
+    {format::kPs16, nullptr},
+    {format::kMtm, nullptr},
+    {format::kOkt, nullptr},
+    {format::kModWow, readMod},
+    {format::kFar, nullptr},
+    {format::kNo, nullptr},
+    {format::kMmd0, nullptr},
+    {format::kMmd1, nullptr},
+}};
+
+}  // namespace
+
+ReaderEntry readerFor(std::uint8_t formatCode) {
+  if (formatCode > format::kModChannels && formatCode <= format::kModChannels + 16) return readMod;
+  for (const auto& [code, reader] : kReaders)
+    if (code == formatCode) return reader;
+  return nullptr;
+}
+
+}  // namespace sorvante
