@@ -9,6 +9,7 @@ namespace sorvante {
 namespace {
 
 constexpr std::uint16_t kPresenceCheck = 0x1687;
+constexpr std::uint16_t kOwnHostVersion = 0x005A;  // 0.90
 
 bool hostPresent(pc::Machine& machine) {
   pc::Registers r;
@@ -25,7 +26,7 @@ std::string processorDigit(std::uint8_t type) {
 }  // namespace
 
 DpmiSession::DpmiSession(pc::Machine& machine) : machine_(machine) {
-  if (!hostPresent(machine)) ownHost_ = std::make_unique<pc::DpmiHost>(machine, pc::DpmiMode::real);
+  if (!hostPresent(machine)) ownHost_ = std::make_unique<pc::DpmiHost>(machine, pc::DpmiMode::real, kOwnHostVersion);
 }
 
 DpmiFacts DpmiSession::facts() {

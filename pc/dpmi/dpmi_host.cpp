@@ -18,10 +18,10 @@ constexpr std::uint32_t kUnknown = 0xFFFFFFFF;
 
 }  // namespace
 
-DpmiHost::DpmiHost(Machine& machine) : DpmiHost(machine, machine.settings().dpmi) {}
+DpmiHost::DpmiHost(Machine& machine) : DpmiHost(machine, machine.settings().dpmi, machine.settings().dpmiVersion) {}
 
-DpmiHost::DpmiHost(Machine& machine, DpmiMode mode)
-    : machine_(machine), mode_(mode), previousMultiplex_(machine.vector(0x2F)), previousServices_(machine.vector(0x31)) {
+DpmiHost::DpmiHost(Machine& machine, DpmiMode mode, std::uint16_t version)
+    : machine_(machine), mode_(mode), version_(version), previousMultiplex_(machine.vector(0x2F)), previousServices_(machine.vector(0x31)) {
   multiplexHandler_ = std::make_unique<FirmwareHandler>(machine, 0x2F, [this](Registers& r) { multiplex(r); });
   serviceHandler_ = std::make_unique<FirmwareHandler>(machine, 0x31, [this](Registers& r) { services(r); });
 }
@@ -44,7 +44,7 @@ std::uint16_t DpmiHost::flags() const {
 
 void DpmiHost::multiplex(Registers& r) {
   if (r.ax != kPresenceCheck) return machine_.callFar(previousMultiplex_, r);
-  std::uint16_t version = machine_.settings().dpmiVersion;
+  std::uint16_t version = version_;
   r.ax = 0;
   r.bx = flags() & kFlag32Bit;
   r.setCl(processorType());
@@ -61,7 +61,7 @@ void DpmiHost::multiplex(Registers& r) {
 void DpmiHost::services(Registers& r) {
   switch (r.ax) {
     case kGetVersion: {
-      std::uint16_t version = machine_.settings().dpmiVersion;
+      std::uint16_t version = version_;
       r.ax = version;
       r.bx = flags();
       r.setCl(processorType());

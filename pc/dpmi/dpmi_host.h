@@ -17,8 +17,9 @@ class DpmiHost final : public Component {
  public:
   // A host as the machine's settings describe it.
   explicit DpmiHost(Machine& machine);
-  // A host in the given mode, as a program's run-time starts its own where none is present.
-  DpmiHost(Machine& machine, DpmiMode mode);
+  // A host of the given mode and version, as a program's run-time starts its own where none
+  // is present.
+  DpmiHost(Machine& machine, DpmiMode mode, std::uint16_t version);
   // Gives the multiplex and service vectors back to what they were.
   ~DpmiHost() override;
   DpmiHost(const DpmiHost&) = delete;
@@ -46,6 +47,7 @@ class DpmiHost final : public Component {
 
   Machine& machine_;
   DpmiMode mode_;
+  std::uint16_t version_;
   FarPtr previousMultiplex_;
   FarPtr previousServices_;
   std::unique_ptr<FirmwareHandler> multiplexHandler_;

@@ -8,8 +8,9 @@
 #include <span>
 #include <vector>
 
-#include "brellix/readers/byte_reader.h"
-#include "brellix/readers/mod_layout.h"
+#include "formats/byte_reader.h"
+#include "formats/mod_layout.h"
+#include "formats/record_fields.h"
 #include "sorvante/readers/load_codes.h"
 #include "sorvante/readers/readers.h"
 #include "sorvante/readers/sample_loading.h"
@@ -19,7 +20,7 @@ namespace sorvante {
 
 namespace {
 
-namespace mod = brellix::mod;
+namespace mod = formats::mod;
 namespace code = soundkit::code;
 
 constexpr std::uint8_t kDefaultTempo = 125;
@@ -61,17 +62,17 @@ std::int8_t slideStep(std::uint8_t parameter) {
 void fillInstrument(soundkit::InstrumentRecord& instrument, std::span<const std::uint8_t, mod::kSampleRecordBytes> record) {
   instrument.type = 0;
   instrument.sample = nullptr;
-  auto name = brellix::fieldAt<mod::kNameOffset, mod::kNameBytes>(record);
+  auto name = formats::fieldAt<mod::sample::kNameOffset, mod::sample::kNameBytes>(record);
   std::size_t nameLength = std::find(name.begin(), name.begin() + 21, 0) - name.begin();
   std::memset(instrument.name, 0, sizeof(instrument.name));
   std::memcpy(instrument.name, name.data(), nameLength);
   std::memset(instrument.fileName, 0, sizeof(instrument.fileName));
   std::memcpy(instrument.fileName, name.data(), std::min<std::size_t>(nameLength, 12));
-  instrument.rateHz = static_cast<std::uint16_t>(kRateBase / kFinetunePeriods[brellix::byteAt<mod::kFinetuneOffset>(record) & 0x0F]);
-  instrument.volume = std::min<std::uint8_t>(brellix::byteAt<mod::kVolumeOffset>(record), soundkit::kMaxVolume);
-  instrument.length = 2u * brellix::be16At<mod::kLengthOffset>(record);
-  instrument.loopStart = 2u * brellix::be16At<mod::kLoopStartOffset>(record);
-  const std::uint32_t loopLength = 2u * brellix::be16At<mod::kLoopLengthOffset>(record);
+  instrument.rateHz = static_cast<std::uint16_t>(kRateBase / kFinetunePeriods[formats::byteAt<mod::sample::kFinetuneOffset>(record) & 0x0F]);
+  instrument.volume = std::min<std::uint8_t>(formats::byteAt<mod::sample::kVolumeOffset>(record), soundkit::kMaxVolume);
+  instrument.length = 2u * formats::be16At<mod::sample::kLengthOffset>(record);
+  instrument.loopStart = 2u * formats::be16At<mod::sample::kLoopStartOffset>(record);
+  const std::uint32_t loopLength = 2u * formats::be16At<mod::sample::kLoopLengthOffset>(record);
   instrument.loopEnd = loopLength > 2 ? instrument.loopStart + loopLength : 0;
   if (instrument.loopEnd != 0 && instrument.loopEnd > instrument.length) instrument.loopEnd = instrument.length;
   if (instrument.loopEnd < instrument.loopStart) instrument.loopEnd = 0;
@@ -166,7 +167,7 @@ std::int16_t readMod(ReaderContext& context) {
 
   std::vector<std::uint8_t> headerBytes(layout.patternStart);
   if (!context.file.read(headerBytes)) return load::kFileFailed;
-  const brellix::ByteReader header(headerBytes);
+  const formats::ByteReader header(headerBytes);
 
   // Instruments.
   if (std::int16_t r = context.allocateInstruments(mod::kSampleCount, layout.instrumentCount); r != load::kLoaded) return r;

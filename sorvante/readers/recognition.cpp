@@ -5,15 +5,16 @@
 #include <array>
 #include <cstring>
 
-#include "brellix/readers/byte_reader.h"
-#include "brellix/readers/mod_layout.h"
+#include "formats/byte_reader.h"
+#include "formats/mod_layout.h"
+#include "formats/record_fields.h"
 #include "sorvante/readers/load_codes.h"
 
 namespace sorvante {
 
 namespace {
 
-using brellix::ByteReader;
+using formats::ByteReader;
 
 constexpr std::array<std::int8_t, 4> kPan4 = {soundkit::kPanLeft, soundkit::kPanRight, soundkit::kPanRight, soundkit::kPanLeft};
 
@@ -27,14 +28,14 @@ bool isAnyOf(std::span<const std::uint8_t> signature, std::initializer_list<std:
 // patterns the order table names, and the sample data.
 std::uint64_t modBytesFor(const ByteReader& head, int channels) {
   std::uint64_t samples = 0;
-  for (int i = 0; i < brellix::mod::kSampleCount; ++i) {
-    std::size_t at = brellix::mod::kSampleRecordsOffset + brellix::mod::kSampleRecordBytes * i + brellix::mod::kLengthOffset;
+  for (int i = 0; i < formats::mod::kSampleCount; ++i) {
+    std::size_t at = formats::mod::kSampleRecordsOffset + formats::mod::kSampleRecordBytes * i + formats::mod::sample::kLengthOffset;
     samples += 2u * head.u16beAt(at).value_or(0);
   }
   int highest = 0;
-  for (int i = 0; i < brellix::mod::kOrderEntries; ++i) highest = std::max<int>(highest, head.u8At(brellix::mod::kOrderTableOffset + i).value_or(0));
-  const std::uint64_t patternBytes = std::uint64_t(brellix::mod::kRowsPerPattern) * brellix::mod::kNoteBytes * channels;
-  return brellix::mod::kPatternDataOffset + (highest + 1) * patternBytes + samples;
+  for (int i = 0; i < formats::mod::kOrderEntries; ++i) highest = std::max<int>(highest, head.u8At(formats::mod::kOrderTableOffset + i).value_or(0));
+  const std::uint64_t patternBytes = std::uint64_t(formats::mod::kRowsPerPattern) * formats::mod::kNoteBytes * channels;
+  return formats::mod::kPatternDataOffset + (highest + 1) * patternBytes + samples;
 }
 
 // A file "fits" a channel count when it holds all that count's data and less than one more
@@ -46,7 +47,7 @@ bool fitsChannels(const ByteReader& head, std::uint32_t fileLength, int channels
 }
 
 std::uint8_t modCodeOf(const ByteReader& head, std::uint32_t fileLength) {
-  auto signature = head.subAt(brellix::mod::kSignatureOffset, 4);
+  auto signature = head.subAt(formats::mod::kSignatureOffset, 4);
   if (!signature) return format::kMod15;
   std::span<const std::uint8_t> s = signature->bytes();
   if (isAnyOf(s, {"M.K.", "M!K!", "M&K!", "FLT4", "EXO4"})) {
