@@ -3,15 +3,15 @@
 // plays, with the run-time's vectors handed back around it and the kit's kept.
 #include <gtest/gtest.h>
 
-#include "../brellix_readers/mod_writer.h"
+#include "formats/writers/mod_writer.h"
 #include "pc/dos_calls.h"
 #include "sorvante_machine.h"
 
 namespace sorvante::testing {
 namespace {
 
-using brellix::testing::ModNote;
-using brellix::testing::ModWriter;
+using formats::writers::ModNote;
+using formats::writers::ModWriter;
 
 std::vector<std::uint8_t> song() {
   ModWriter w;

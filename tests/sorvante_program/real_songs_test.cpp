@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "../brellix_readers/mod_writer.h"
+#include "formats/writers/mod_writer.h"
 #include "host/text_capture.h"
 #include "host/virtual_pc.h"
 #include "pcsim/programs.h"
@@ -152,10 +152,10 @@ INSTANTIATE_TEST_SUITE_P(Cards, OtherCards,
 
 TEST(ShellWhilePlaying, PromptWorksAndExitEndsTheMusic) {
   // One note of a looped sample held for the whole song: sound from start to end.
-  brellix::testing::ModWriter w;
+  formats::writers::ModWriter w;
   w.samples[0] = {"hum", 1000, 0, 64, 0, 1000, {}};
   w.songLength = 8;
-  w.note(0, 0, 1, brellix::testing::ModNote{428, 1, 0, 0});
+  w.note(0, 0, 1, formats::writers::ModNote{428, 1, 0, 0});
   TempFolder songs;
   const std::vector<std::uint8_t> bytes = w.bytes();
   std::ofstream(songs.path / "HUM.MOD", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

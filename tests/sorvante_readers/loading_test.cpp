@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "../brellix_readers/mod_writer.h"
+#include "formats/writers/mod_writer.h"
 #include "kit_loader.h"
 #include "sorvante/readers/load_codes.h"
 #include "sorvante/readers/recognition.h"
@@ -13,9 +13,9 @@
 namespace sorvante::testing {
 namespace {
 
-using brellix::testing::ModNote;
-using brellix::testing::ModWriter;
-using brellix::testing::rampData;
+using formats::writers::ModNote;
+using formats::writers::ModWriter;
+using formats::writers::rampData;
 
 std::vector<std::uint8_t> withBytes(std::vector<std::uint8_t> bytes, std::size_t at, std::string_view text) {
   if (bytes.size() < at + text.size()) bytes.resize(at + text.size());

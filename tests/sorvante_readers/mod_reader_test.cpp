@@ -3,15 +3,15 @@
 // (FLT8 pairs, 15 instruments, xCHN), and instrument records.
 #include <gtest/gtest.h>
 
-#include "../brellix_readers/mod_writer.h"
+#include "formats/writers/mod_writer.h"
 #include "kit_loader.h"
 #include "sorvante/readers/load_codes.h"
 
 namespace sorvante::testing {
 namespace {
 
-using brellix::testing::ModNote;
-using brellix::testing::ModWriter;
+using formats::writers::ModNote;
+using formats::writers::ModWriter;
 using soundkit::TrackEvent;
 namespace code = soundkit::code;
 
