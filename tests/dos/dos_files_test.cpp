@@ -208,5 +208,39 @@ TEST_F(FilesTest, HandlesAreLimitedPerProgramAndFreedOnClose) {
   EXPECT_TRUE(dos::open(machine, "F", dos::OpenMode::read).ok());
 }
 
+TEST_F(FilesTest, AHostIoErrorIsACriticalErrorAnsweredByInt24) {
+  // Reading the start of this process's own memory file fails with EIO on the host.
+  struct Case {
+    std::uint8_t answer;  // AL from int 24h: ignore, retry, fail
+    int calls;
+    bool ok;
+  };
+  FarPtr flag = dos::criticalErrorFlag(machine);
+  for (Case c : {Case{0, 1, true}, Case{1, 4, false}, Case{3, 1, false}}) {
+    int calls = 0;
+    std::uint8_t flagDuringCall = 0;
+    std::uint16_t codeAndArea = 0;
+    machine.setVector(0x24, machine.registerHandler([&](Registers& r) {
+      ++calls;
+      flagDuringCall = machine.memory().read8(flag.linear());
+      codeAndArea = static_cast<std::uint16_t>((r.di << 8) | r.ah());
+      r.setAl(c.answer);
+    }));
+    dos::Result handle = dos::open(machine, "C:\\proc\\self\\mem", dos::OpenMode::read);
+    ASSERT_TRUE(handle.ok());
+    char buffer[16];
+    dos::Result read = dos::read(machine, handle.value, buffer, sizeof buffer);
+    dos::close(machine, handle.value);
+    EXPECT_EQ(calls, c.calls) << int(c.answer);
+    EXPECT_EQ(read.ok(), c.ok) << int(c.answer);
+    if (c.ok) {
+      EXPECT_EQ(read.value, 0);
+    }
+    EXPECT_EQ(flagDuringCall, 1);
+    EXPECT_EQ(codeAndArea, 0x0B06);  // read fault, data area, reading
+    EXPECT_EQ(machine.memory().read8(flag.linear()), 0);
+  }
+}
+
 }  // namespace
 }  // namespace pc::testing

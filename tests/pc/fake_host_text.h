@@ -17,6 +17,7 @@ class FakeHostText : public HostTextOutput {
   void text(std::string_view characters, std::uint8_t attribute) override { pieces.push_back(Piece{std::string(characters), attribute}); }
   void flush() override { ++flushes; }
   void screenTakenOver() override { ++takeOvers; }
+  void screenGivenBack() override { ++giveBacks; }
   std::string all() const {
     std::string result;
     for (const auto& p : pieces) result += p.text;
@@ -26,6 +27,7 @@ class FakeHostText : public HostTextOutput {
   std::vector<Piece> pieces;
   int flushes = 0;
   int takeOvers = 0;
+  int giveBacks = 0;
 };
 
 }  // namespace pc::testing

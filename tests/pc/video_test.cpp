@@ -189,6 +189,47 @@ TEST_F(VideoTest, DirectWriteToTheShownPageIsReportedOnce) {
   EXPECT_EQ(host.takeOvers, 2);
 }
 
+TEST_F(VideoTest, ScreenRestoredByAPopUpIsGivenBack) {
+  auto& host = machine.add(std::make_unique<FakeHostText>());
+  teletype("prompt");
+  std::uint16_t under = machine.memory().read16(0xB8000);
+  machine.memory().write16(0xB8000, 0x4FC9);  // a pop-up's window corner
+  machine.advanceBy(TextVideo::kWatchInterval);
+  ASSERT_EQ(host.takeOvers, 1);
+  teletype("!");  // the program underneath goes on writing through the firmware
+  machine.advanceBy(TextVideo::kWatchInterval);
+  EXPECT_EQ(host.giveBacks, 0);
+
+  machine.memory().write16(0xB8000, under);  // the pop-up puts back what it saved
+  machine.advanceBy(TextVideo::kWatchInterval);
+  EXPECT_EQ(host.giveBacks, 1);
+  EXPECT_FALSE(video->screenTakenOver());
+  machine.memory().write16(0xB8000, 0x4FC9);  // and the next pop-up takes it again
+  machine.advanceBy(TextVideo::kWatchInterval);
+  EXPECT_EQ(host.takeOvers, 2);
+}
+
+TEST(VideoAdapters, RomFontsAndGraphicsModesAsTheBiosReportsThem) {
+  struct Case {
+    VideoAdapter adapter;
+    std::uint16_t ax;  // int 10h call
+    int rows;          // rows the font call then reports (AX=1130h)
+    std::uint8_t mode;
+  };
+  for (Case c : {Case{VideoAdapter::vga, 0x1112, 50, 3}, Case{VideoAdapter::ega, 0x1112, 43, 3},
+                 Case{VideoAdapter::vga, 0x1111, 28, 3}, Case{VideoAdapter::cga, 0x1112, 25, 3},
+                 Case{VideoAdapter::vga, 0x0012, 25, 0x12}, Case{VideoAdapter::cga, 0x0006, 25, 6},
+                 Case{VideoAdapter::cga, 0x0012, 25, 3}, Case{VideoAdapter::mda, 0x0004, 25, 7}}) {
+    Machine m(withVideo(c.adapter));
+    installStandardPc(m);
+    Registers r;
+    r.ax = c.ax;
+    m.interrupt(0x10, r);
+    EXPECT_EQ(bios::videoMode(m).mode, c.mode) << std::hex << c.ax;
+    EXPECT_EQ(m.memory().read8(bda::kScreenRowsMinusOne) + 1, c.rows) << std::hex << c.ax;
+  }
+}
+
 TEST_F(VideoTest, DirectWritesToAHiddenPageAreNotATakeOver) {
   auto& host = machine.add(std::make_unique<FakeHostText>());
   machine.memory().write16(0xB8000 + 0x1000, 0x1FC9);
