@@ -41,17 +41,17 @@ void VoiceMixer::mixVoices(Sequencer& sequencer, std::size_t offset, std::size_t
     Voice& v = c.voice;
     if (!v.active || !v.data) continue;
     const std::int32_t level = c.playVolume * global / kMaxVolume;  // 0..64
+    const std::uint64_t exactStep =
+        (std::uint64_t{v.rateHz} * kMiddlePeriod << kFractionBits) / (std::uint64_t{static_cast<std::uint32_t>(c.playPeriod)} * rateHz_);
+    const auto step = static_cast<std::uint32_t>(std::min<std::uint64_t>(exactStep, 0xFFFFFFFFu));
     if (level == 0) {
       // Silent voices still move on, so that they come back in the right place.
-      const std::uint64_t step = (std::uint64_t{v.rateHz} * kMiddlePeriod << kFractionBits) / (std::uint64_t{static_cast<std::uint32_t>(c.playPeriod)} * rateHz_);
-      mixVoice(v, 0, 0, static_cast<std::uint32_t>(std::min<std::uint64_t>(step, 0xFFFFFFFFu)), nullptr, nullptr, frames);
+      mixVoice(v, 0, 0, step, nullptr, nullptr, frames);
       continue;
     }
     const std::int32_t leftGain = level * (kPanRight - c.panning);   // 0..8064
     const std::int32_t rightGain = level * (kPanRight + c.panning);
-    const std::uint64_t step = (std::uint64_t{v.rateHz} * kMiddlePeriod << kFractionBits) / (std::uint64_t{static_cast<std::uint32_t>(c.playPeriod)} * rateHz_);
-    mixVoice(v, leftGain, rightGain, static_cast<std::uint32_t>(std::min<std::uint64_t>(step, 0xFFFFFFFFu)), left_.data() + offset,
-             right_.data() + offset, frames);
+    mixVoice(v, leftGain, rightGain, step, left_.data() + offset, right_.data() + offset, frames);
   }
 }
 

@@ -3,7 +3,6 @@
 // Options: -m mono mode, -s spatial mode, -n no halving of long samples, -c every cell.
 // moddump --kit [-s] [-c] FILE: loads it as SORVANTE does, into the sound kit's ModuleRecord
 // (-s: patterns and samples no order plays are skipped and equal ones shared; -c: every event).
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -13,6 +12,7 @@
 #include "brellix/readers/load_module.h"
 #include "memory/pools.h"
 #include "pc/dos/kernel.h"
+#include "pc/dos/paths.h"
 #include "pc/machine.h"
 #include "sorvante/readers/load_module.h"
 #include "sorvante/readers/record_dump.h"
@@ -25,17 +25,18 @@ int usage() {
   return 2;
 }
 
-std::string dosPathOf(const std::string& hostPath) {
-  std::string text = std::filesystem::absolute(hostPath).lexically_normal().string();
-  std::replace(text.begin(), text.end(), '/', '\\');
-  return "C:" + text;
+// Says so on standard error when `path` names no file.
+bool isFile(const std::string& path) {
+  if (std::filesystem::is_regular_file(path)) return true;
+  std::fprintf(stderr, "moddump: cannot open %s\n", path.c_str());
+  return false;
 }
 
 int dumpKitRecord(const std::string& path, bool skipUnused, sorvante::EventDetail detail) {
   pc::Machine machine;
   pc::installDos(machine);
   soundkit::SoundKit kit(machine);
-  sorvante::LoadOutcome outcome = sorvante::LoadModule(machine, kit, dosPathOf(path), skipUnused);
+  sorvante::LoadOutcome outcome = sorvante::LoadModule(machine, kit, pc::dos::dosPathOfHostFile(path), skipUnused);
   std::fputs(sorvante::dumpRecord(outcome.module, outcome.result, detail).c_str(), stdout);
   return 0;
 }
@@ -55,10 +56,7 @@ int main(int argc, char** argv) {
       else path = word;
     }
     if (path.empty()) return usage();
-    if (!std::filesystem::is_regular_file(path)) {
-      std::fprintf(stderr, "moddump: cannot open %s\n", path.c_str());
-      return 1;
-    }
+    if (!isFile(path)) return 1;
     return dumpKitRecord(path, skipUnused, detail);
   }
   brellix::PlayerSettings settings;
@@ -74,18 +72,14 @@ int main(int argc, char** argv) {
     else path = word;
   }
   if (path.empty()) return usage();
-
-  if (!std::filesystem::is_regular_file(path)) {
-    std::fprintf(stderr, "moddump: cannot open %s\n", path.c_str());
-    return 1;
-  }
+  if (!isFile(path)) return 1;
 
   pc::Machine machine;
   pc::installDos(machine);
   memory::Pools pools(machine.settings().programHeapBytes);
   pools.gatherMemory(machine);
   brellix::Module module(pools, settings);
-  brellix::loadModule(machine, dosPathOf(path), module);
+  brellix::loadModule(machine, pc::dos::dosPathOfHostFile(path), module);
   std::fputs(brellix::dumpModule(module, detail).c_str(), stdout);
   return 0;
 }

@@ -38,7 +38,10 @@ void Console::setProgramSource(std::function<std::uint16_t()> source) { programS
 
 void Console::forgetProgram(std::uint16_t program) { states_.erase(program); }
 
-CellRect Console::windowCells() const { return CellRect{state().window.left - 1, state().window.top - 1, state().window.right - 1, state().window.bottom - 1}; }
+CellRect Console::windowCells() const {
+  const Window& w = state().window;
+  return CellRect{w.left - 1, w.top - 1, w.right - 1, w.bottom - 1};
+}
 
 void Console::lineFeed(int& row) {
   if (row < state().window.bottom - 1) {
@@ -50,8 +53,9 @@ void Console::lineFeed(int& row) {
 
 void Console::write(std::string_view text) {
   if (text.empty()) return;
+  const std::uint8_t attribute = state().attribute;
   if (auto* host = machine_.find<HostTextOutput>()) {
-    host->text(text, state().attribute);
+    host->text(text, attribute);
     host->flush();
   }
   std::uint8_t page = video_.activePage();
@@ -84,7 +88,7 @@ void Console::write(std::string_view text) {
         break;
       default:
         if (run.empty()) runStart = column;
-        run.push_back(ScreenCell{static_cast<std::uint8_t>(ch), state().attribute});
+        run.push_back(ScreenCell{static_cast<std::uint8_t>(ch), attribute});
         if (++column > box.right) {
           flush();
           column = box.left;
@@ -103,9 +107,10 @@ void Console::writeLine(std::string_view text) {
 }
 
 void Console::gotoXY(int x, int y) {
-  int column = state().window.left - 1 + x - 1;
-  int row = state().window.top - 1 + y - 1;
-  if (x < 1 || y < 1 || column > state().window.right - 1 || row > state().window.bottom - 1) return;
+  const Window& w = state().window;
+  int column = w.left - 1 + x - 1;
+  int row = w.top - 1 + y - 1;
+  if (x < 1 || y < 1 || column > w.right - 1 || row > w.bottom - 1) return;
   placeCursor(column, row);
 }
 
@@ -114,8 +119,9 @@ int Console::whereX() const { return cursorColumn() - (state().window.left - 1) 
 int Console::whereY() const { return cursorRow() - (state().window.top - 1) + 1; }
 
 void Console::clearScreen() {
-  video_.scroll(windowCells(), 0, state().attribute, video_.activePage());
-  placeCursor(state().window.left - 1, state().window.top - 1);
+  const State& s = state();
+  video_.scroll(windowCells(), 0, s.attribute, video_.activePage());
+  placeCursor(s.window.left - 1, s.window.top - 1);
 }
 
 void Console::clearEndOfLine() {
@@ -138,11 +144,13 @@ void Console::deleteLine() {
 }
 
 void Console::textColor(std::uint8_t colour) {
-  state().attribute = static_cast<std::uint8_t>((state().attribute & 0x70) | (colour & 0x8F));
+  std::uint8_t& attribute = state().attribute;
+  attribute = static_cast<std::uint8_t>((attribute & 0x70) | (colour & 0x8F));
 }
 
 void Console::textBackground(std::uint8_t colour) {
-  state().attribute = static_cast<std::uint8_t>((state().attribute & 0x8F) | ((colour & 0x07) << 4));
+  std::uint8_t& attribute = state().attribute;
+  attribute = static_cast<std::uint8_t>((attribute & 0x8F) | ((colour & 0x07) << 4));
 }
 
 void Console::window(int x1, int y1, int x2, int y2) {
@@ -161,16 +169,17 @@ bool Console::keyPressed() {
 }
 
 std::uint8_t Console::readKey() {
-  if (state().scanCodePending) {
-    state().scanCodePending = false;
-    return state().pendingScanCode;
+  State& s = state();
+  if (s.scanCodePending) {
+    s.scanCodePending = false;
+    return s.pendingScanCode;
   }
   Registers r;
   r.ax = 0x0000;
   machine_.interrupt(kKeyboardVector, r);
   if (r.al() == 0) {
-    state().pendingScanCode = r.ah();
-    state().scanCodePending = true;
+    s.pendingScanCode = r.ah();
+    s.scanCodePending = true;
   }
   return r.al();
 }

@@ -94,9 +94,6 @@ class TextVideo final : public Component, public PortDevice {
   bool displayEnabled() const { return (modeControl_ & 0x08) != 0; }
   // Compares the shown page with what firmware and console wrote (also done periodically).
   void checkForDirectWrites();
-  // A taken-over screen that again holds just what firmware and console wrote (a pop-up has
-  // restored what was under it) is given back to the text stream (also done periodically).
-  void checkForGiveBack();
   // Forgets a take-over (for example when the program that drew has ended).
   void releaseScreen();
 
@@ -109,6 +106,9 @@ class TextVideo final : public Component, public PortDevice {
   void poke(std::uint32_t address, ScreenCell value);
   void syncShadow();
   void setGraphicsMode(std::uint8_t mode);
+  // A taken-over screen that again holds just what firmware and console wrote (a pop-up has
+  // restored what was under it) is given back to the text stream.
+  void checkForGiveBack();
   void watch();
 
   Machine& machine_;

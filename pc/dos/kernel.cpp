@@ -1,13 +1,13 @@
 // DOS start-up, the int 21h dispatcher, and the small system functions (version, vectors,
 // flags, break state, extended error, date and time).
 #include "pc/dos/kernel.h"
-#include "pc/dpmi/dpmi_host.h"
-
-#include "pc/console/console.h"
 
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+
+#include "pc/console/console.h"
+#include "pc/dpmi/dpmi_host.h"
 
 namespace pc {
 

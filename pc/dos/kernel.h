@@ -114,7 +114,7 @@ class DosKernel final : public Component {
   std::uint8_t& inDos();
   std::uint8_t& criticalErrorFlag();
   enum class CriticalAction : std::uint8_t { ignore, retry, fail };
-  CriticalAction criticalError(std::uint16_t errorCode, bool writing);
+  CriticalAction criticalError(std::uint16_t errorCode, bool writing, int& retries);
 
   Machine& machine_;
   DosOptions options_;

@@ -157,8 +157,8 @@ void DosKernel::fileFunction(Registers& r) {
         ssize_t n = ::read(file->fd, out + total, r.cx - total);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EIO) {
-          CriticalAction action = criticalError(kReadFault, false);
-          if (action == CriticalAction::retry && ++retries <= kCriticalRetries) continue;
+          CriticalAction action = criticalError(kReadFault, false, retries);
+          if (action == CriticalAction::retry) continue;
           if (action == CriticalAction::ignore) break;
         }
         if (n < 0) {
@@ -199,8 +199,8 @@ void DosKernel::fileFunction(Registers& r) {
         ssize_t n = ::write(file->fd, in + total, r.cx - total);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EIO) {
-          CriticalAction action = criticalError(kWriteFault, true);
-          if (action == CriticalAction::retry && ++retries <= kCriticalRetries) continue;
+          CriticalAction action = criticalError(kWriteFault, true, retries);
+          if (action == CriticalAction::retry) continue;
           if (action == CriticalAction::ignore) break;
         }
         if (n < 0) writeError = errno;
@@ -292,13 +292,10 @@ void DosKernel::ioctlFunction(Registers& r) {
   }
 }
 
-}  // namespace pc
-
-namespace pc {
-
 // A hardware error on the disk: DOS raises its critical-error flag and asks the int 24h
 // handler what to do (AH: a disk error in the data area, read or write; AL: drive C:).
-DosKernel::CriticalAction DosKernel::criticalError(std::uint16_t errorCode, bool writing) {
+// A retry is granted at most kCriticalRetries times per call (`retries` counts them).
+DosKernel::CriticalAction DosKernel::criticalError(std::uint16_t errorCode, bool writing, int& retries) {
   constexpr std::uint8_t kDataArea = 0x06;
   constexpr std::uint8_t kWriting = 0x01;
   constexpr std::uint8_t kDriveC = 2;
@@ -312,7 +309,7 @@ DosKernel::CriticalAction DosKernel::criticalError(std::uint16_t errorCode, bool
   if (flag > 0) --flag;
   switch (r.al()) {
     case 0: return CriticalAction::ignore;
-    case 1: return CriticalAction::retry;
+    case 1: return ++retries <= kCriticalRetries ? CriticalAction::retry : CriticalAction::fail;
     default: return CriticalAction::fail;  // abort ends no native program midway: it fails the call
   }
 }

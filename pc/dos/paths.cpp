@@ -129,6 +129,18 @@ std::optional<PathComponents> componentsOfHostPath(const std::string& hostRoot, 
   return result;
 }
 
+std::string dosPathOfHostFile(const std::string& hostPath, const std::string& hostRoot) {
+  std::error_code ec;
+  fs::path absolute = fs::absolute(hostPath, ec);
+  if (ec) return {};
+  std::optional<PathComponents> components = componentsOfHostPath(hostRoot, absolute.string());
+  if (!components) return {};
+  if (components->empty()) return "C:\\";
+  std::string text = "C:";
+  for (const std::string& component : *components) text += "\\" + component;
+  return text;
+}
+
 bool hasWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
 
 namespace {

@@ -44,6 +44,9 @@ HostPath resolveOnHost(const std::string& hostRoot, const PathComponents& compon
 
 // Splits a host path below `hostRoot` into components (real case); nullopt when outside.
 std::optional<PathComponents> componentsOfHostPath(const std::string& hostRoot, const std::string& hostPath);
+// "C:\..." for a host file (made absolute first) below `hostRoot`, in the host's letter case;
+// empty when it lies outside.
+std::string dosPathOfHostFile(const std::string& hostPath, const std::string& hostRoot = "/");
 
 // DOS wild-card match, case-insensitive: `*` matches any run of characters, `?` any one
 // character; "*.*" matches every name, and a pattern ending in ".*" also matches the name

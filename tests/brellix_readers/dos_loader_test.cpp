@@ -14,6 +14,7 @@
 #include "module_files.h"
 #include "formats/writers/mod_writer.h"
 #include "pc/dos/kernel.h"
+#include "pc/dos/paths.h"
 #include "pc/dos_calls.h"
 
 namespace brellix::testing {
@@ -24,12 +25,6 @@ using namespace formats::writers;
 namespace fs = std::filesystem;
 
 // Drive C: is the host's root directory.
-std::string dosPathOf(const fs::path& hostPath) {
-  std::string text = fs::absolute(hostPath).lexically_normal().string();
-  std::replace(text.begin(), text.end(), '/', '\\');
-  return "C:" + text;
-}
-
 class DosLoader : public ::testing::Test {
  protected:
   DosLoader() : dos(pc::installDos(machine, pc::DosOptions{"/", fs::temp_directory_path().string()})) {}
@@ -60,13 +55,13 @@ TEST_F(DosLoader, KeepsNamePartsInUpperCaseAndReadsTheFile) {
   writer.samples[0] = ModSampleRecord{"s", 1000, 0, 64, 0, 0, {}};
   const fs::path path = writeFile("longer_name.wow", writer.bytes());
   Module& m = loaded.module;
-  loadModule(machine, dosPathOf(path), m);
+  loadModule(machine, pc::dos::dosPathOfHostFile(path.string()), m);
   EXPECT_EQ(m.loadState, LoadState::loaded);
   EXPECT_EQ(m.formatId, FormatId::modWow);
   EXPECT_EQ(m.channelCount, 8);
   EXPECT_EQ(m.fileName(), "LONGER_N");
   EXPECT_EQ(m.fileExt(), ".WOW");
-  std::string expectedDirectory = dosPathOf(directory) + "\\";
+  std::string expectedDirectory = pc::dos::dosPathOfHostFile(directory.string()) + "\\";
   std::transform(expectedDirectory.begin(), expectedDirectory.end(), expectedDirectory.begin(), ::toupper);
   EXPECT_EQ(m.directory(), expectedDirectory);
 }
@@ -75,7 +70,7 @@ TEST_F(DosLoader, MissingFileGivesStateThreeWithTheDosError) {
   Module& m = loaded.module;
   m.firstOrder = 7;  // kept across the load, like maxOrders
   m.maxOrders = 100;
-  loadModule(machine, dosPathOf(directory / "NOTHERE.MOD"), m);
+  loadModule(machine, pc::dos::dosPathOfHostFile((directory / "NOTHERE.MOD").string()), m);
   EXPECT_EQ(m.loadState, LoadState::openFailed);
   EXPECT_EQ(m.errorInfo, pc::dos::kFileNotFound);
   EXPECT_EQ(m.firstOrder, 7);
@@ -84,7 +79,7 @@ TEST_F(DosLoader, MissingFileGivesStateThreeWithTheDosError) {
 
 TEST_F(DosLoader, ShortFileGivesStateFive) {
   const fs::path path = writeFile("SHORT.MOD", std::vector<std::uint8_t>(2047, 0));
-  loadModule(machine, dosPathOf(path), loaded.module);
+  loadModule(machine, pc::dos::dosPathOfHostFile(path.string()), loaded.module);
   EXPECT_EQ(loaded.module.loadState, LoadState::unreadable);
 }
 
@@ -92,7 +87,7 @@ TEST_F(DosLoader, RealFilesLoadAsFromMemory) {
   for (const char* name : {"sundance.mod", "ode2ptk.mod", "zob-the-zob.mod", "pennylane.mod", "acidfunk.wow", "Gidion_Graveland.mod"}) {
     SCOPED_TRACE(name);
     const fs::path path = fs::path(TRACKER_MODULES_DIR) / "real" / name;
-    loadModule(machine, dosPathOf(path), loaded.module);
+    loadModule(machine, pc::dos::dosPathOfHostFile(path.string()), loaded.module);
     EXPECT_EQ(loaded.module.loadState, LoadState::loaded);
     const std::string viaDos = dumpModule(loaded.module);
     LoadedModule fromMemory;
@@ -104,7 +99,7 @@ TEST_F(DosLoader, RealFilesLoadAsFromMemory) {
 TEST_F(DosLoader, HostileFilesThroughDosHandles) {
   for (const auto& entry : fs::directory_iterator(fs::path(TRACKER_MODULES_DIR) / "bad")) {
     SCOPED_TRACE(entry.path().string());
-    loadModule(machine, dosPathOf(entry.path()), loaded.module);
+    loadModule(machine, pc::dos::dosPathOfHostFile(entry.path().string()), loaded.module);
     EXPECT_NE(loaded.module.loadState, LoadState::none);
     EXPECT_NE(loaded.module.loadState, LoadState::openFailed);
     EXPECT_FALSE(dumpModule(loaded.module, TrackDetail::cells).empty());
@@ -115,7 +110,7 @@ TEST_F(DosLoader, FileStreamReadsSeeksAndFailsAtTheEnd) {
   std::vector<std::uint8_t> bytes(70000);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 13);
   const fs::path path = writeFile("DATA.BIN", bytes);
-  DosFileStream stream(machine, dosPathOf(path));
+  DosFileStream stream(machine, pc::dos::dosPathOfHostFile(path.string()));
   ASSERT_TRUE(stream.ok());
   EXPECT_EQ(stream.getSize(), 70000u);
   std::vector<std::uint8_t> out(69990);
@@ -133,7 +128,7 @@ TEST_F(DosLoader, FileStreamReadsSeeksAndFailsAtTheEnd) {
   EXPECT_EQ(tail[5], 0);
   EXPECT_EQ(stream.status(), StreamStatus::readError);
 
-  DosFileStream missing(machine, dosPathOf(directory / "NONE.BIN"));
+  DosFileStream missing(machine, pc::dos::dosPathOfHostFile((directory / "NONE.BIN").string()));
   EXPECT_EQ(missing.status(), StreamStatus::openError);
   EXPECT_EQ(missing.errorInfo(), pc::dos::kFileNotFound);
 }
@@ -148,7 +143,7 @@ TEST_F(DosLoader, GatheredDosBlocksServeModulesFirst) {
 
   PlayerSettings settings;
   Module module(pools, settings);
-  loadModule(machine, dosPathOf(fs::path(TRACKER_MODULES_DIR) / "real" / "ode2ptk.mod"), module);
+  loadModule(machine, pc::dos::dosPathOfHostFile((fs::path(TRACKER_MODULES_DIR) / "real" / "ode2ptk.mod").string()), module);
   ASSERT_EQ(module.loadState, LoadState::loaded);
   EXPECT_TRUE(pools.dosBlocks().contains(module.findSample(1)->header()));
 }

@@ -10,6 +10,7 @@
 #include "formats/writers/mod_writer.h"
 #include "host/text_capture.h"
 #include "host/virtual_pc.h"
+#include "pc/dos/paths.h"
 #include "pcsim/programs.h"
 #include "sorvante/readers/load_module.h"
 #include "sorvante/readers/module_release.h"
@@ -20,12 +21,6 @@ namespace sorvante::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string dosPathOf(const fs::path& host) {
-  std::string text = fs::absolute(host).lexically_normal().string();
-  std::replace(text.begin(), text.end(), '/', '\\');
-  return "C:" + text;
-}
 
 class TempFolder {
  public:
@@ -84,7 +79,7 @@ Expected expectedOf(const fs::path& file) {
   pc::Machine machine;
   pc::installDos(machine);
   soundkit::SoundKit kit(machine);
-  LoadOutcome loaded = LoadModule(machine, kit, dosPathOf(file), false);
+  LoadOutcome loaded = LoadModule(machine, kit, pc::dos::dosPathOfHostFile(file.string()), false);
   Expected e;
   if (!loaded.module) return e;
   e = {loaded.module->size, loaded.module->channelCount, loaded.module->instrumentCount, songSeconds(*loaded.module), false};
@@ -109,7 +104,7 @@ TEST_P(RealSong, PlaysToItsEndWithSound) {
   const Expected expected = expectedOf(GetParam());
   ASSERT_GT(expected.seconds, 1.0);
   if (!expected.hasSampleData) GTEST_SKIP() << "no sample data in the file: nothing to hear";
-  Played played = play({dosPathOf(GetParam())});
+  Played played = play({pc::dos::dosPathOfHostFile(GetParam().string())});
   EXPECT_EQ(played.exitCode, 0);
   const std::string indent(14, ' ');
   EXPECT_TRUE(contains(played.text, indent + std::to_string(expected.size) + " bytes\r\n")) << played.text;
@@ -139,7 +134,7 @@ class OtherCards : public ::testing::TestWithParam<CardCase> {};
 TEST_P(OtherCards, PlayWithTheirCardLines) {
   const fs::path song = fs::path(TRACKER_MODULES_DIR) / "real" / "ode2ptk.mod";
   const Expected expected = expectedOf(song);
-  Played played = play({dosPathOf(song)}, GetParam().card);
+  Played played = play({pc::dos::dosPathOfHostFile(song.string())}, GetParam().card);
   EXPECT_EQ(played.exitCode, 0);
   EXPECT_TRUE(contains(played.text, GetParam().cardLine)) << played.text;
   EXPECT_NEAR(played.wav.seconds(), expected.seconds, 0.5 + expected.seconds * 0.01);
@@ -160,7 +155,7 @@ TEST(ShellWhilePlaying, PromptWorksAndExitEndsTheMusic) {
   const std::vector<std::uint8_t> bytes = w.bytes();
   std::ofstream(songs.path / "HUM.MOD", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 
-  Played played = play({"-d", dosPathOf(songs.path / "HUM.MOD")}, pc::SoundCardKind::soundBlasterPro,
+  Played played = play({"-d", pc::dos::dosPathOfHostFile((songs.path / "HUM.MOD").string())}, pc::SoundCardKind::soundBlasterPro,
                        "1:\"DIR\",Enter,3:\"EXIT\",Enter");
   EXPECT_EQ(played.exitCode, 0);
   const std::string& t = played.text;

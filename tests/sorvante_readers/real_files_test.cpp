@@ -7,6 +7,7 @@
 
 #include "../support/golden_file.h"
 #include "kit_loader.h"
+#include "pc/dos/paths.h"
 #include "sorvante/readers/load_codes.h"
 #include "sorvante/readers/record_dump.h"
 
@@ -14,12 +15,6 @@ namespace sorvante::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string dosPathOf(const fs::path& host) {
-  std::string text = fs::absolute(host).lexically_normal().string();
-  std::replace(text.begin(), text.end(), '/', '\\');
-  return "C:" + text;
-}
 
 class RealFiles : public KitLoaderTest {};
 
@@ -29,7 +24,7 @@ TEST_F(RealFiles, MatchTheirGoldenDumps) {
     const std::string extension = entry.path().extension().string();
     if (extension != ".mod" && extension != ".wow") continue;
     ++files;
-    loadFile(dosPathOf(entry.path()));
+    loadFile(pc::dos::dosPathOfHostFile(entry.path().string()));
     EXPECT_EQ(outcome.result, 0) << entry.path();
     ASSERT_NE(outcome.module, nullptr) << entry.path();
     EXPECT_TRUE(format::isModFamily(outcome.module->formatCode)) << entry.path();
@@ -44,7 +39,7 @@ TEST_F(RealFiles, EveryBadFileIsSurvived) {
   for (const auto& entry : fs::directory_iterator(fs::path(TRACKER_MODULES_DIR) / "bad")) {
     ++files;
     for (bool skip : {false, true}) {
-      loadFile(dosPathOf(entry.path()), skip);
+      loadFile(pc::dos::dosPathOfHostFile(entry.path().string()), skip);
       EXPECT_GE(outcome.result, load::kUnsupported) << entry.path();
       EXPECT_LE(outcome.result, load::kSamplesCut) << entry.path();
       if (!outcome.module) EXPECT_EQ(heapUsed(), 0u) << entry.path();
