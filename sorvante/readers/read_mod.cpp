@@ -12,6 +12,7 @@
 #include "formats/mod_layout.h"
 #include "formats/record_fields.h"
 #include "sorvante/readers/load_codes.h"
+#include "sorvante/readers/mod_cell.h"
 #include "sorvante/readers/readers.h"
 #include "sorvante/readers/sample_loading.h"
 #include "sorvante/readers/track_maker.h"
@@ -54,11 +55,6 @@ std::optional<std::uint8_t> noteOfPeriod(std::uint16_t period) {
   return std::nullopt;
 }
 
-// A volume-slide parameter as a signed step: the high nibble up, else the low nibble down.
-std::int8_t slideStep(std::uint8_t parameter) {
-  return parameter >= 16 ? static_cast<std::int8_t>(parameter >> 4) : static_cast<std::int8_t>(-parameter);
-}
-
 void fillInstrument(soundkit::InstrumentRecord& instrument, std::span<const std::uint8_t, mod::kSampleRecordBytes> record) {
   instrument.type = 0;
   instrument.sample = nullptr;
@@ -79,75 +75,24 @@ void fillInstrument(soundkit::InstrumentRecord& instrument, std::span<const std:
   if (instrument.loopEnd == 0) instrument.loopStart = 0;
 }
 
-void writeEffect(TrackColumn& column, std::uint8_t row, std::uint8_t effect, std::uint8_t parameter) {
-  const std::uint8_t x = parameter >> 4, y = parameter & 0x0F;
-  switch (effect) {
-    case 0x0:
-      if (parameter) column.add(row, code::kArpeggio, parameter);
-      return;
-    case 0x1: return column.add(row, code::kPortamento, static_cast<std::int8_t>(-std::min<int>(parameter, 127)));
-    case 0x2: return column.add(row, code::kPortamento, static_cast<std::int8_t>(std::min<int>(parameter, 127)));
-    case 0x4: return column.add(row, code::kVibrato, parameter);
-    case 0x5: return column.add(row, code::kTonePortamentoSlide, slideStep(parameter));
-    case 0x6: return column.add(row, code::kVibratoSlide, slideStep(parameter));
-    case 0x7: return column.add(row, code::kTremolo, parameter);
-    case 0x9: return column.add(row, code::kSampleOffset, parameter);
-    case 0xA: return column.add(row, code::kVolumeSlide, slideStep(parameter));
-    case 0xB: return column.add(row, code::kPositionJump, parameter);
-    case 0xD: return column.add(row, code::kPatternBreak, std::uint8_t{0});
-    case 0xE:
-      switch (x) {
-        case 0x1: return column.add(row, code::kFinePortamento, static_cast<std::int8_t>(-y));
-        case 0x2: return column.add(row, code::kFinePortamento, y);
-        case 0x9: return column.add(row, code::kRetrigger, y);
-        case 0xA: return column.add(row, code::kFineVolumeSlide, y);
-        case 0xB: return column.add(row, code::kFineVolumeSlide, static_cast<std::int8_t>(-y));
-        case 0xC: return column.add(row, code::kNoteCut, y);
-      }
-      return;
-    case 0xF:
-      if (parameter >= 1 && parameter <= 31) return column.add(row, code::kSetSpeed, parameter);
-      return column.add(row, code::kSetTempo, parameter);
-  }
-  // 3 and 0xC were written with the note; 8 has no command.
-}
-
 // One channel's 64 cells (every `stride` bytes from `cells`) as events.
 void convertColumn(ReaderContext& context, const std::uint8_t* cells, std::size_t stride, TrackColumn& column) {
-  const soundkit::InstrumentRecord* instruments = context.module.instruments;
   column.clear();
   std::optional<std::uint8_t> lastInstrument;
   for (std::uint8_t row = 0; row < mod::kRowsPerPattern; ++row) {
     const std::uint8_t* b = cells + row * stride;
-    std::optional<std::uint8_t> note, volume;
+    std::optional<std::uint8_t> note;
     const std::uint16_t period = static_cast<std::uint16_t>(((b[0] & 0x0F) << 8) | b[1]);
     if (period != 0) note = noteOfPeriod(period);
-    std::uint8_t effect = b[2] & 0x0F;
+    const std::uint8_t effect = b[2] & 0x0F;
     const std::uint8_t parameter = b[3];
-    if (effect == 0xC) volume = std::min<std::uint8_t>(parameter, soundkit::kMaxVolume);
 
-    const std::uint8_t instrument = static_cast<std::uint8_t>((b[0] & 0x10) + (b[2] >> 4));
-    if (instrument != 0) {
-      const std::uint8_t k = instrument - 1;
-      if (k != lastInstrument) column.addInstrument(context, row, k);
-      else if (!note && !volume) column.add(row, code::kSetVolume, instruments[k].volume);
-      lastInstrument = k;
-    }
-    if (effect == 0xE && parameter >= 0xD1 && parameter <= 0xDF && note) {
-      column.add(row, code::kNoteDelay, static_cast<std::uint8_t>(parameter & 0x0F));
-      effect = 0x8;  // used up
-    }
-    if (effect == 0x3) {
-      column.add(row, code::kTonePortamento, parameter);
-      effect = 0x8;
-    }
-    if (note) {
-      if (instrument != 0 && effect != 0xC) volume = instruments[instrument - 1].volume;
-      column.add(row, *note, volume.value_or(soundkit::kKeepVolume));
-    } else if (volume) {
-      column.add(row, code::kSetVolume, *volume);
-    }
-    writeEffect(column, row, effect, parameter);
+    ModCell cell;
+    cell.note = note;
+    cell.instrument = static_cast<std::uint8_t>((b[0] & 0x10) + (b[2] >> 4));
+    cell.effect = effect;
+    cell.parameter = parameter;
+    writeModCell(context, column, row, cell, lastInstrument, mod::kSampleCount);
   }
 }
 

@@ -15,6 +15,18 @@ using ReaderEntry = std::int16_t (*)(ReaderContext& context);
 // Every MOD variant: codes 1, 4, 5, 13 and 21 to 36.
 std::int16_t readMod(ReaderContext& context);
 
+std::int16_t readS3m(ReaderContext& context);
+std::int16_t readStm(ReaderContext& context);
+std::int16_t read669(ReaderContext& context);
+std::int16_t readMtm(ReaderContext& context);
+std::int16_t readFar(ReaderContext& context);
+std::int16_t readOkt(ReaderContext& context);
+std::int16_t readUlt(ReaderContext& context);
+std::int16_t readMed(ReaderContext& context);
+std::int16_t readAmf(ReaderContext& context);
+std::int16_t readPs16(ReaderContext& context);
+std::int16_t readNo(ReaderContext& context);
+
 // The reader of a format code, or null for a code without one.
 ReaderEntry readerFor(std::uint8_t formatCode);
 

@@ -31,13 +31,40 @@ void dropSample(soundkit::InstrumentRecord& instrument) {
   instrument.loopEnd = 0;
 }
 
-}  // namespace
+// Where the sample bytes come from: the module file at its position, or bytes a reader has
+// already decoded.
+class SampleSource {
+ public:
+  explicit SampleSource(ModuleFile& file) : file_(&file) {}
+  explicit SampleSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
-std::int16_t loadSample(ReaderContext& context, std::uint8_t index, bool signedData) {
+  std::uint32_t readSome(std::span<std::uint8_t> out) {
+    if (file_) return file_->readSome(out);
+    const std::size_t count = std::min(out.size(), bytes_.size() - position_);
+    std::memcpy(out.data(), bytes_.data() + position_, count);
+    position_ += count;
+    return static_cast<std::uint32_t>(count);
+  }
+  bool read(std::span<std::uint8_t> out) {
+    if (file_) return file_->read(out);
+    return readSome(out) == out.size();
+  }
+  void skip(std::uint32_t count) {
+    if (file_) file_->skip(count);
+    else position_ = std::min(bytes_.size(), position_ + count);
+  }
+
+ private:
+  ModuleFile* file_ = nullptr;
+  std::span<const std::uint8_t> bytes_;
+  std::size_t position_ = 0;
+};
+
+std::int16_t loadFrom(SampleSource& source, ReaderContext& context, std::uint8_t index, bool signedData, bool capped) {
   soundkit::InstrumentRecord& instrument = context.module.instruments[index];
   const std::uint32_t stored = instrument.length;
   if (context.skipUnused && instrument.type == 0) {
-    context.file.skip(stored);
+    source.skip(stored);
     dropSample(instrument);
     return load::kLoaded;
   }
@@ -52,7 +79,7 @@ std::int16_t loadSample(ReaderContext& context, std::uint8_t index, bool signedD
   const std::uint32_t loopBytes = instrument.loopEnd - instrument.loopStart;
   // A short loop whose repetitions would pass the longest sample is kept as it is.
   const bool repeatLoop = instrument.loopEnd != 0 && loopBytes < kShortLoopBytes &&
-                          instrument.loopStart + (kShortLoopBytes / loopBytes) * loopBytes <= soundkit::kMaxSampleBytes;
+                          (!capped || instrument.loopStart + (kShortLoopBytes / loopBytes) * loopBytes <= soundkit::kMaxSampleBytes);
 
   std::int16_t result = load::kLoaded;
   std::uint32_t kept = 0;
@@ -65,30 +92,30 @@ std::int16_t loadSample(ReaderContext& context, std::uint8_t index, bool signedD
     context.module.size += newEnd;
     instrument.sample = data;
     const std::uint32_t wanted = std::min(stored, newEnd);
-    if (!context.file.read(std::span<std::uint8_t>(data, wanted))) {
+    if (!source.read(std::span<std::uint8_t>(data, wanted))) {
       dropSample(instrument);
       context.kit.KitFree(data);
       context.module.size -= newEnd;
       return load::kFileFailed;
     }
-    if (stored > newEnd) context.file.skip(stored - newEnd);
+    if (stored > newEnd) source.skip(stored - newEnd);
     for (std::uint32_t k = 1; k < copies; ++k)
       std::memmove(data + instrument.loopStart + k * loopBytes, data + instrument.loopStart, loopBytes);
     instrument.loopEnd = newEnd;
     kept = allocated = newEnd;
   } else {
-    const std::uint32_t wanted = std::min(stored, soundkit::kMaxSampleBytes);
+    const std::uint32_t wanted = capped ? std::min(stored, soundkit::kMaxSampleBytes) : stored;
     auto* data = static_cast<std::uint8_t*>(context.kit.KitAlloc(wanted));
     if (!data) return load::kOutOfMemory;
     context.module.size += wanted;
     instrument.sample = data;
-    kept = context.file.readSome(std::span<std::uint8_t>(data, wanted));
+    kept = source.readSome(std::span<std::uint8_t>(data, wanted));
     if (kept < wanted) {
       // The data ends early: keep what is there, as silence after it would be no truer.
       std::memset(data + kept, 0, wanted - kept);
       result = load::kSamplesCut;
     } else if (stored > wanted) {
-      context.file.skip(stored - wanted);
+      source.skip(stored - wanted);
     }
     if (instrument.loopEnd > kept) instrument.loopEnd = kept;
     if (instrument.loopEnd <= instrument.loopStart) instrument.loopStart = instrument.loopEnd = 0;
@@ -105,6 +132,18 @@ std::int16_t loadSample(ReaderContext& context, std::uint8_t index, bool signedD
     }
   }
   return result;
+}
+
+}  // namespace
+
+std::int16_t loadSample(ReaderContext& context, std::uint8_t index, bool signedData, bool capped) {
+  SampleSource source(context.file);
+  return loadFrom(source, context, index, signedData, capped);
+}
+
+std::int16_t storeSample(ReaderContext& context, std::uint8_t index, std::span<const std::uint8_t> bytes, bool signedData, bool capped) {
+  SampleSource source(bytes);
+  return loadFrom(source, context, index, signedData, capped);
 }
 
 std::int16_t loadSamples(ReaderContext& context, bool signedData) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "sorvante/readers/reader_context.h"
 
@@ -12,7 +13,14 @@ namespace sorvante {
 // Loads instrument `index` from the file's current position, where the reader has placed it;
 // its length and loop fields hold what the file stores. A load code: 1 when the file ends
 // inside the data (what was read is kept), -2 when it ends inside a repeated loop.
-std::int16_t loadSample(ReaderContext& context, std::uint8_t index, bool signedData);
+// Without `capped` a sample longer than 65510 bytes is kept whole.
+std::int16_t loadSample(ReaderContext& context, std::uint8_t index, bool signedData, bool capped = true);
+
+// Gives instrument `index` sample bytes that its reader has already read and decoded (packed or
+// delta-coded data), by the same rules as loadSample. `bytes` shorter than the instrument's
+// length means the file ended inside the data (result 1).
+std::int16_t storeSample(ReaderContext& context, std::uint8_t index, std::span<const std::uint8_t> bytes, bool signedData,
+                         bool capped = true);
 
 // Every instrument in turn from the current position; stops at the first failure, leaving the
 // instruments after it without data.

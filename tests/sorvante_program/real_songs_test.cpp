@@ -1,4 +1,4 @@
-// Real MOD-family songs played by SORVANTE through the sound kit on the whole virtual PC into a
+// Real songs played by SORVANTE through the sound kit on the whole virtual PC into a
 // WAV capture: the capture has sound and lasts what the song's rows, speeds and tempos give,
 // and the report shows the module's size, channels and instruments. One song also plays on the
 // Sound Blaster 2.0 and one on the 16-bit card, with their card lines. And -d: a session
@@ -88,11 +88,16 @@ Expected expectedOf(const fs::path& file) {
   return e;
 }
 
-std::vector<fs::path> modFamilyFiles() {
+// Every real song SORVANTE loads (the reader tests hold which files each reader must load).
+std::vector<fs::path> loadableFiles() {
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(fs::path(TRACKER_MODULES_DIR) / "real")) {
-    const std::string extension = entry.path().extension().string();
-    if (extension == ".mod" || extension == ".wow") files.push_back(entry.path());
+    pc::Machine machine;
+    pc::installDos(machine);
+    soundkit::SoundKit kit(machine);
+    LoadOutcome loaded = LoadModule(machine, kit, dosPathOf(entry.path()), false);
+    if (loaded.module) releaseModule(kit, loaded.module);
+    if (loaded.result == 0) files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -116,7 +121,7 @@ TEST_P(RealSong, PlaysToItsEndWithSound) {
   EXPECT_GT(played.wav.rms(0, played.wav.seconds()), 300.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, RealSong, ::testing::ValuesIn(modFamilyFiles()),
+INSTANTIATE_TEST_SUITE_P(Files, RealSong, ::testing::ValuesIn(loadableFiles()),
                          [](const ::testing::TestParamInfo<fs::path>& info) {
                            std::string name = info.param.stem().string();
                            for (char& c : name)

@@ -1,4 +1,4 @@
-// Real MOD-family files load into the golden dumps checked in beside this test (rewrite them
+// Real files load into the golden dumps checked in beside this test (rewrite them
 // with BRELLIX_UPDATE_GOLDEN=1 after an intended change), and every hostile file is survived:
 // a load result, and a failed load gives every block back.
 #include <gtest/gtest.h>
@@ -18,20 +18,28 @@ namespace fs = std::filesystem;
 
 class RealFiles : public KitLoaderTest {};
 
+// Each real file with the format code recognition must give it.
+struct RealFile {
+  const char* name;
+  std::uint8_t formatCode;
+};
+constexpr RealFile kRealFiles[] = {
+    {"Gidion_Graveland.mod", format::kMod31}, {"acidfunk.wow", format::kModWow}, {"ode2ptk.mod", format::kMod31},
+    {"pennylane.mod", format::kMod31},        {"sundance.mod", format::kMod31},  {"zob-the-zob.mod", format::kMod31},
+    {"inside_out.s3m", format::kS3m},         {"stereo.s3m", format::kS3m},      {"jimmy.stm", format::kStm},
+    {"st22_tempo.stm", format::kStm},         {"sonic_boom.669", format::k669},  {"fall1.mtm", format::kMtm},
+};
+
 TEST_F(RealFiles, MatchTheirGoldenDumps) {
-  int files = 0;
-  for (const auto& entry : fs::directory_iterator(fs::path(TRACKER_MODULES_DIR) / "real")) {
-    const std::string extension = entry.path().extension().string();
-    if (extension != ".mod" && extension != ".wow") continue;
-    ++files;
-    loadFile(pc::dos::dosPathOfHostFile(entry.path().string()));
-    EXPECT_EQ(outcome.result, 0) << entry.path();
-    ASSERT_NE(outcome.module, nullptr) << entry.path();
-    EXPECT_TRUE(format::isModFamily(outcome.module->formatCode)) << entry.path();
+  for (const RealFile& file : kRealFiles) {
+    const fs::path path = fs::path(TRACKER_MODULES_DIR) / "real" / file.name;
+    loadFile(pc::dos::dosPathOfHostFile(path.string()));
+    EXPECT_EQ(outcome.result, 0) << path;
+    ASSERT_NE(outcome.module, nullptr) << path;
+    EXPECT_EQ(outcome.module->formatCode, file.formatCode) << path;
     testing_support::expectMatchesGolden(dumpRecord(outcome.module, outcome.result, EventDetail::hash),
-                                         std::string(GOLDEN_DIR) + "/" + entry.path().filename().string() + ".txt");
+                                         std::string(GOLDEN_DIR) + "/" + file.name + ".txt");
   }
-  EXPECT_GE(files, 6);
 }
 
 TEST_F(RealFiles, EveryBadFileIsSurvived) {
