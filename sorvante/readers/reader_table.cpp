@@ -18,16 +18,16 @@ constexpr std::array<std::pair<std::uint8_t, ReaderEntry>, 16> kReaders = {{
     {format::kMod15, readMod},
     {format::kModFlt8, readMod},
     {format::kS3m, readS3m},
-    {format::kUlt, nullptr},
+    {format::kUlt, readUlt},
     {format::k669, read669},
     {format::kPs16, nullptr},
     {format::kMtm, readMtm},
-    {format::kOkt, nullptr},
+    {format::kOkt, readOkt},
     {format::kModWow, readMod},
     {format::kFar, readFar},
     {format::kNo, nullptr},
-    {format::kMmd0, nullptr},
-    {format::kMmd1, nullptr},
+    {format::kMmd0, readMed},
+    {format::kMmd1, readMed},
 }};
 
 }  // namespace

@@ -28,6 +28,9 @@ constexpr RealFile kRealFiles[] = {
     {"pennylane.mod", format::kMod31},        {"sundance.mod", format::kMod31},  {"zob-the-zob.mod", format::kMod31},
     {"inside_out.s3m", format::kS3m},         {"stereo.s3m", format::kS3m},      {"jimmy.stm", format::kStm},
     {"st22_tempo.stm", format::kStm},         {"sonic_boom.669", format::k669},  {"fall1.mtm", format::kMtm},
+    {"porta.ult", format::kUlt},              {"ult_effectF.ult", format::kUlt}, {"far_effects.far", format::kFar},
+    {"far_effect1.far", format::kFar},        {"OKT.Yes-PartII", format::kOkt},  {"transition.med", format::kMmd0},
+    {"memories of anna.mmd1", format::kMmd1}, {"med_retrig_500.mmd1", format::kMmd1},
 };
 
 TEST_F(RealFiles, MatchTheirGoldenDumps) {
