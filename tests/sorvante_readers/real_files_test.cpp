@@ -30,7 +30,9 @@ constexpr RealFile kRealFiles[] = {
     {"st22_tempo.stm", format::kStm},         {"sonic_boom.669", format::k669},  {"fall1.mtm", format::kMtm},
     {"porta.ult", format::kUlt},              {"ult_effectF.ult", format::kUlt}, {"far_effects.far", format::kFar},
     {"far_effect1.far", format::kFar},        {"OKT.Yes-PartII", format::kOkt},  {"transition.med", format::kMmd0},
-    {"memories of anna.mmd1", format::kMmd1}, {"med_retrig_500.mmd1", format::kMmd1},
+    {"memories of anna.mmd1", format::kMmd1}, {"med_retrig_500.mmd1", format::kMmd1}, {"time after time.liq", format::kNo},
+    {"Avoid.amf", format::kAmf},              {"Test6.amf", format::kAmf},       {"reborning.amf", format::kAmf},
+    {"Beat_it_up.amf", format::kAmf},         {"format_dsmi_vol.amf", format::kAmf},
 };
 
 TEST_F(RealFiles, MatchTheirGoldenDumps) {
