@@ -207,8 +207,9 @@ std::int16_t readAmf(ReaderContext& context) {
   // Header fields.
   module.channelCount = parsed->channels;
   for (int c = 0; c < soundkit::kMaxChannels; ++c) {
-    if (layout.panning) module.panning[c] = static_cast<std::int8_t>(std::clamp<int>(static_cast<std::int8_t>(file[amf::kPanningOffset + c]), -63, 63));
-    else module.panning[c] = kPan4[c % 4];  // versions 9 and 10 store a channel order there
+    if (c >= parsed->channels) module.panning[c] = 0;
+    else if (layout.panning) module.panning[c] = static_cast<std::int8_t>(std::clamp<int>(static_cast<std::int8_t>(file[amf::kPanningOffset + c]), -63, 63));
+    else module.panning[c] = kPan4[c % 4];  // versions 9 and 10 store a channel order there: tracks keep their order
   }
   if (amf::hasTempoAndSpeed(version)) {
     module.tempo = file[amf::kTempoOffset];

@@ -24,8 +24,8 @@ struct RealFile {
   std::uint8_t formatCode;
 };
 constexpr RealFile kRealFiles[] = {
-    {"Gidion_Graveland.mod", format::kMod31}, {"acidfunk.wow", format::kModWow}, {"ode2ptk.mod", format::kMod31},
-    {"pennylane.mod", format::kMod31},        {"sundance.mod", format::kMod31},  {"zob-the-zob.mod", format::kMod31},
+    {"Gidion_Graveland.mod", format::kModFlt8}, {"acidfunk.wow", format::kModWow}, {"ode2ptk.mod", format::kMod31},
+    {"pennylane.mod", format::kMod15},       {"sundance.mod", format::kMod31},  {"zob-the-zob.mod", format::kMod31},
     {"inside_out.s3m", format::kS3m},         {"stereo.s3m", format::kS3m},      {"jimmy.stm", format::kStm},
     {"st22_tempo.stm", format::kStm},         {"sonic_boom.669", format::k669},  {"fall1.mtm", format::kMtm},
     {"porta.ult", format::kUlt},              {"ult_effectF.ult", format::kUlt}, {"far_effects.far", format::kFar},
