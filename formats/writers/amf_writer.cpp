@@ -53,7 +53,13 @@ std::vector<std::uint8_t> AmfFile::build() const {
     out.text(i.name, 32);
     out.text(i.fileName, 13);
     out.le32(i.sampleNumber);
-    if (fullRecords) {
+    if (version == 10 && oldRecords) {
+      // The older version-10 record: a 32-bit length, and a loop start whose loop runs to the end.
+      out.le32(i.length);
+      out.le16(i.rate);
+      out.u8(i.volume);
+      out.le16(i.loopEnd == 0 ? 0 : i.loopStart);
+    } else if (fullRecords) {
       out.le32(i.length);
       out.le16(i.rate);
       out.u8(i.volume);

@@ -34,7 +34,7 @@ struct AmfFile {
   std::uint8_t tempo = 125, speed = 6;         // version 14
   // Version 10 as real files store it: the 57-byte header of version 9.
   bool wideHeader = false;
-  // Version 10 with the 59-byte instrument records of the older versions.
+  // Version 10 with its older 59-byte instrument records (32-bit length, loop start only).
   bool oldRecords = false;
   struct Position {
     std::uint16_t rows = 64;  // version 14

@@ -5,9 +5,10 @@
 //
 // Version 10 comes in two layouts: a 40-byte header with 65-byte instruments, and the one real
 // files have, a 57-byte header (channel count at 40 and a channel order at 41, as in version 9)
-// with either instrument record. The file's own bytes decide: the first layout, in that order,
-// whose tracks and sample data end exactly where the file ends is read; when none does, the
-// 40-byte header with 65-byte records.
+// with either the 65-byte record or an older 59-byte one (a 32-bit length, the rate, the volume
+// and a 16-bit loop start, the loop running to the sample's end). The file's own bytes decide:
+// the first of these readings whose tracks and sample data end exactly where the file ends is
+// read; when none does, the 40-byte header with 65-byte records.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -33,9 +34,11 @@ constexpr std::uint8_t kDefaultSpeed = 6;
 constexpr std::uint8_t kDefaultChannels = 4;
 constexpr std::array<std::int8_t, 4> kPan4 = {soundkit::kPanLeft, soundkit::kPanRight, soundkit::kPanRight, soundkit::kPanLeft};
 
+enum class Record { full, old, version10Old };
+
 struct Layout {
   std::size_t headerBytes;
-  std::size_t instrumentBytes;
+  Record record;
   bool channelCount;  // the header holds a channel count at 40 and 16 bytes at 41
   bool panning;       // those 16 bytes are the panning (else a channel order)
 };
@@ -43,11 +46,11 @@ struct Layout {
 Layout layoutOf(std::uint8_t version) {
   switch (version) {
     case 1:
-    case 8: return {amf::kShortHeaderBytes, amf::kOldInstrumentBytes, false, false};
-    case 9: return {amf::kPanningHeaderBytes, amf::kOldInstrumentBytes, true, false};
-    case 10: return {amf::kShortHeaderBytes, amf::kInstrumentBytes, false, false};
-    case 11: return {amf::kPanningHeaderBytes, amf::kInstrumentBytes, true, true};
-    default: return {amf::kFullHeaderBytes, amf::kInstrumentBytes, true, true};
+    case 8: return {amf::kShortHeaderBytes, Record::old, false, false};
+    case 9: return {amf::kPanningHeaderBytes, Record::old, true, false};
+    case 10: return {amf::kShortHeaderBytes, Record::full, false, false};
+    case 11: return {amf::kPanningHeaderBytes, Record::full, true, true};
+    default: return {amf::kFullHeaderBytes, Record::full, true, true};
   }
 }
 
@@ -69,8 +72,8 @@ struct Parsed {
   std::uint64_t samplesEnd = 0;
 };
 
-std::optional<Instrument> instrumentOf(formats::ByteReader& bytes, std::size_t recordBytes) {
-  const auto r = bytes.take(recordBytes);
+std::optional<Instrument> instrumentOf(formats::ByteReader& bytes, Record kind) {
+  const auto r = bytes.take(kind == Record::full ? amf::kInstrumentBytes : amf::kOldInstrumentBytes);
   if (!r) return std::nullopt;
   const formats::ByteReader f(*r);
   Instrument instrument;
@@ -80,7 +83,7 @@ std::optional<Instrument> instrumentOf(formats::ByteReader& bytes, std::size_t r
     record.name[i] = static_cast<char>((*r)[amf::instrument::kNameOffset + i]);
   for (std::size_t i = 0; i + 1 < amf::instrument::kFileNameBytes && (*r)[amf::instrument::kFileNameOffset + i] != 0; ++i)
     record.fileName[i] = static_cast<char>((*r)[amf::instrument::kFileNameOffset + i]);
-  if (recordBytes == amf::kInstrumentBytes) {
+  if (kind == Record::full) {
     namespace in = amf::instrument;
     instrument.sampleNumber = *f.u16leAt(in::kSampleOffset);
     record.length = *f.u32leAt(in::kLengthOffset);
@@ -88,6 +91,15 @@ std::optional<Instrument> instrumentOf(formats::ByteReader& bytes, std::size_t r
     record.volume = *f.u8At(in::kVolumeOffset);
     record.loopStart = *f.u32leAt(in::kLoopStartOffset);
     record.loopEnd = *f.u32leAt(in::kLoopEndOffset);
+  } else if (kind == Record::version10Old) {
+    namespace in = amf::old_instrument;
+    constexpr std::size_t kRateOffset = 54, kVolumeOffset = 56, kLoopStartOffset = 57;
+    instrument.sampleNumber = *f.u16leAt(in::kSampleOffset);
+    record.length = *f.u32leAt(in::kLengthOffset);
+    record.rateHz = *f.u16leAt(kRateOffset);
+    record.volume = *f.u8At(kVolumeOffset);
+    record.loopStart = *f.u16leAt(kLoopStartOffset);
+    record.loopEnd = record.loopStart != 0 ? record.length : 0;
   } else {
     namespace in = amf::old_instrument;
     instrument.sampleNumber = *f.u16leAt(in::kSampleOffset);
@@ -119,7 +131,7 @@ std::optional<Parsed> parse(std::span<const std::uint8_t> file, std::uint8_t ver
   const std::size_t positionBytes = (amf::hasPositionRowCounts(version) ? amf::kRowCountBytes : 0) + amf::kTrackNumberBytes * parsed.channels;
   if (!bytes.skip(positionBytes * positionCount)) return std::nullopt;
   for (int i = 0; i < instrumentCount; ++i) {
-    auto instrument = instrumentOf(bytes, layout.instrumentBytes);
+    auto instrument = instrumentOf(bytes, layout.record);
     if (!instrument) return std::nullopt;
     // Samples are stored in the order instruments first name them: a number above those met so
     // far is the next block, as long as this instrument says.
@@ -184,10 +196,10 @@ std::int16_t readAmf(ReaderContext& context) {
   Layout layout = layoutOf(version);
   std::optional<Parsed> parsed;
   if (version == 10) {
-    for (const Layout candidate : {Layout{amf::kShortHeaderBytes, amf::kInstrumentBytes, false, false},
-                                   Layout{amf::kPanningHeaderBytes, amf::kInstrumentBytes, true, false},
-                                   Layout{amf::kPanningHeaderBytes, amf::kOldInstrumentBytes, true, false},
-                                   Layout{amf::kShortHeaderBytes, amf::kOldInstrumentBytes, false, false}}) {
+    for (const Layout candidate : {Layout{amf::kShortHeaderBytes, Record::full, false, false},
+                                   Layout{amf::kPanningHeaderBytes, Record::full, true, false},
+                                   Layout{amf::kPanningHeaderBytes, Record::version10Old, true, false},
+                                   Layout{amf::kShortHeaderBytes, Record::version10Old, false, false}}) {
       auto attempt = parse(file, version, candidate);
       if (attempt && attempt->samplesEnd == file.size()) {
         layout = candidate;

@@ -3,17 +3,28 @@
 // to the same or an earlier position is ignored and the song ends after its last position.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 
 #include "soundkit/module_record.h"
 
 namespace sorvante::testing {
 
-inline double songSeconds(const soundkit::ModuleRecord& m) {
+// How long the positions up to the last one with any track play: positions after it are
+// silent (notes still sounding ring on and then stop), and a capture ends with the sound.
+inline int audiblePositions(const soundkit::ModuleRecord& m) {
+  int last = 0;
+  for (int p = 0; p < m.positionCount; ++p)
+    for (int c = 0; c < m.channelCount; ++c)
+      if (m.positions[p].tracks[c].track) last = p + 1;
+  return last;
+}
+
+inline double songSeconds(const soundkit::ModuleRecord& m, int positionLimit = 256) {
   double seconds = 0;
   int speed = m.speed, tempo = m.tempo;
   int position = 0, row = 0;
-  while (position < m.positionCount) {
+  while (position < std::min<int>(m.positionCount, positionLimit)) {
     std::optional<int> next;
     for (int c = 0; c < m.channelCount; ++c) {
       const soundkit::Track* track = m.positions[position].tracks[c].track;

@@ -83,7 +83,7 @@ TEST_P(AmfVersions, LoadTheRecordAsWritten) {
   EXPECT_EQ(m.instruments[0].sample, m.instruments[1].sample);
   EXPECT_EQ(m.instruments[0].length, 300u);
   EXPECT_EQ(m.instruments[0].loopStart, 100u);
-  EXPECT_EQ(m.instruments[0].loopEnd, 200u);
+  EXPECT_EQ(m.instruments[0].loopEnd, c.oldRecords ? 300u : 200u);  // the older record loops to the end
   EXPECT_EQ(m.instruments[1].rateHz, 9000);
   EXPECT_EQ(m.instruments[0].sample[10], 70);
   EXPECT_EQ(m.instruments[2].length, 120u);
