@@ -47,6 +47,22 @@ TEST_F(RealFiles, MatchTheirGoldenDumps) {
   }
 }
 
+TEST_F(RealFiles, SkipFlagSharesAndShrinks) {
+  int shrunk = 0;
+  for (const RealFile& file : kRealFiles) {
+    const std::string path = dosPathOf(fs::path(TRACKER_MODULES_DIR) / "real" / file.name);
+    loadFile(path);
+    ASSERT_NE(outcome.module, nullptr) << file.name;
+    const std::uint32_t whole = outcome.module->size;
+    loadFile(path, true);
+    ASSERT_NE(outcome.module, nullptr) << file.name;
+    EXPECT_EQ(outcome.result, 0) << file.name;
+    EXPECT_LE(outcome.module->size, whole) << file.name;
+    shrunk += outcome.module->size < whole;
+  }
+  EXPECT_GT(shrunk, 10);
+}
+
 TEST_F(RealFiles, EveryBadFileIsSurvived) {
   int files = 0;
   for (const auto& entry : fs::directory_iterator(fs::path(TRACKER_MODULES_DIR) / "bad")) {
