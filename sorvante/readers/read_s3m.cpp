@@ -187,10 +187,12 @@ class ChannelScan {
 std::vector<std::uint8_t> readConvertedSample(ModuleFile& file, std::uint32_t length, const Instrument& stored, bool& packedSigned) {
   std::vector<std::uint8_t> out;
   packedSigned = false;
+  // Never more than the file still holds, whatever the record claims.
+  const std::uint64_t left = file.length() > file.position() ? file.length() - file.position() : 0;
   if (stored.pack == s3m::instrument::kPackedDelta4) {
-    std::vector<std::uint8_t> packed(kStepTableBytes + (length + 1) / 2);
+    std::vector<std::uint8_t> packed(static_cast<std::size_t>(std::min<std::uint64_t>(kStepTableBytes + (length + 1ull) / 2, left)));
     const std::uint32_t got = file.readSome(packed);
-    if (got < kStepTableBytes) return out;
+    if (got <= kStepTableBytes) return out;
     const std::uint32_t frames = std::min<std::uint32_t>(length, 2 * (got - kStepTableBytes));
     out.resize(frames);
     std::uint8_t value = 0;
@@ -204,7 +206,7 @@ std::vector<std::uint8_t> readConvertedSample(ModuleFile& file, std::uint32_t le
   }
   const std::uint32_t width = (stored.flags & kFlag16Bit) ? 2 : 1;
   const std::uint32_t channels = (stored.flags & kFlagStereo) ? 2 : 1;
-  std::vector<std::uint8_t> raw(std::size_t{length} * width * channels);
+  std::vector<std::uint8_t> raw(static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{length} * width * channels, left)));
   const std::uint32_t got = file.readSome(raw);
   const std::uint32_t half = length * width;  // one channel's bytes
   const std::uint32_t frames = channels == 2 ? (got >= half ? std::min(length, (got - half) / width) : 0) : got / width;
