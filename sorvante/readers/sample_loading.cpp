@@ -41,6 +41,7 @@ class SampleSource {
   std::uint32_t readSome(std::span<std::uint8_t> out) {
     if (file_) return file_->readSome(out);
     const std::size_t count = std::min(out.size(), bytes_.size() - position_);
+    if (count == 0) return 0;  // also when there are no bytes at all
     std::memcpy(out.data(), bytes_.data() + position_, count);
     position_ += count;
     return static_cast<std::uint32_t>(count);

@@ -63,6 +63,27 @@ TEST_F(RealFiles, SkipFlagSharesAndShrinks) {
   EXPECT_GT(shrunk, 10);
 }
 
+// Inputs the LoadModule fuzzer found that once broke a reader, one line each with what went wrong.
+struct Regression {
+  const char* file;
+  const char* whatWentWrong;
+};
+constexpr Regression kRegressions[] = {
+    {"s3m_16bit_sample_past_the_end.s3m", "a 16-bit S3M sample whose data lies past the file's end gave no bytes, copied from null"},
+};
+
+TEST_F(RealFiles, FuzzRegressionsLoadWithAResultTheReadersMayGive) {
+  for (const Regression& r : kRegressions) {
+    for (bool skip : {false, true}) {
+      loadFile(dosPathOf(fs::path(FUZZ_REGRESSIONS_DIR) / r.file), skip);
+      EXPECT_GE(outcome.result, load::kUnsupported) << r.whatWentWrong;
+      EXPECT_LE(outcome.result, load::kSamplesCut) << r.whatWentWrong;
+      if (outcome.module) dumpRecord(outcome.module, outcome.result, EventDetail::events);
+      else EXPECT_EQ(heapUsed(), 0u) << r.whatWentWrong;
+    }
+  }
+}
+
 TEST_F(RealFiles, EveryBadFileIsSurvived) {
   int files = 0;
   for (const auto& entry : fs::directory_iterator(fs::path(TRACKER_MODULES_DIR) / "bad")) {
