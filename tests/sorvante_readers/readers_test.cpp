@@ -4,12 +4,12 @@
 // packed samples. The built AMF and "PS16" files are also compared with checked-in dumps.
 #include <gtest/gtest.h>
 
-#include "../brellix_readers_a/writers/writer_669.h"
-#include "../brellix_readers_a/writers/writer_s3m.h"
-#include "../brellix_readers_b/writers/med_writer.h"
-#include "../brellix_readers_b/writers/ps16_writer.h"
 #include "../support/golden_file.h"
 #include "formats/writers/amf_writer.h"
+#include "formats/writers/composer669_writer.h"
+#include "formats/writers/med_writer.h"
+#include "formats/writers/ps16_writer.h"
+#include "formats/writers/s3m_writer.h"
 #include "kit_loader.h"
 #include "sorvante/readers/load_codes.h"
 #include "sorvante/readers/record_dump.h"
@@ -139,23 +139,23 @@ TEST_F(Readers, AmfVersion9ChannelsKeepTheirOrder) {
 
 // ---- "PS16"
 
-brellix::testing::Ps16File ps16Song() {
-  using brellix::testing::Ps16Event;
-  brellix::testing::Ps16File f;
+formats::writers::Ps16File ps16Song() {
+  using formats::writers::Ps16Event;
+  formats::writers::Ps16File f;
   f.title = "ps16 fixture";
   f.songLength = 2;
   f.orders = {0, 1};
-  brellix::testing::Ps16Sample s;
+  formats::writers::Ps16Sample s;
   s.volume = 48;
   s.length = 3;
   s.data = {10, 246, 0};  // deltas of 10, 0, 0
   f.samples.push_back(s);
-  brellix::testing::Ps16Pattern p0;
-  p0.channelLists = {brellix::testing::ps16ChannelList({Ps16Event{5, 13, 1, 0xF, 3}, Ps16Event{-1, 0, 0, 0xA, 0x20}}),
-                     brellix::testing::ps16ChannelList({Ps16Event{0, 0, 0, 0xC, 80}})};
-  brellix::testing::Ps16Pattern p1;
+  formats::writers::Ps16Pattern p0;
+  p0.channelLists = {formats::writers::ps16ChannelList({Ps16Event{5, 13, 1, 0xF, 3}, Ps16Event{-1, 0, 0, 0xA, 0x20}}),
+                     formats::writers::ps16ChannelList({Ps16Event{0, 0, 0, 0xC, 80}})};
+  formats::writers::Ps16Pattern p1;
   p1.rows = 32;
-  p1.channelLists = {brellix::testing::ps16ChannelList({}), brellix::testing::ps16ChannelList({Ps16Event{2, 24, 18, 0, 0}})};
+  p1.channelLists = {formats::writers::ps16ChannelList({}), formats::writers::ps16ChannelList({Ps16Event{2, 24, 18, 0, 0}})};
   f.patterns = {p0, p1};
   return f;
 }
@@ -184,7 +184,7 @@ TEST_F(Readers, Ps16ListsAndDeltaSamples) {
 }
 
 TEST_F(Readers, Ps16SkipsAnUnusedPatternAndReadsTheNextFromItsStart) {
-  brellix::testing::Ps16File f = ps16Song();
+  formats::writers::Ps16File f = ps16Song();
   f.songLength = 1;
   f.orders = {1, 0};  // pattern 0 is named past the song length only
   load(f.build(), "SONG.PSM", true);
@@ -196,13 +196,13 @@ TEST_F(Readers, Ps16SkipsAnUnusedPatternAndReadsTheNextFromItsStart) {
 // ---- 669
 
 TEST_F(Readers, The669LoopFieldIsTheLoopEnd) {
-  fixtures::Song669 song;
+  formats::writers::Song669 song;
   song.orders = {0};
   song.samples = {{"loop", std::vector<std::uint8_t>(3000, 0x80), std::nullopt, 1000, 2000},
                   {"plain", std::vector<std::uint8_t>(500, 0x80), std::nullopt, 0, 0xFFFFF}};
   song.patterns.resize(1);
-  song.patterns[0].at(0, 0) = fixtures::note669(24, 1, 15);
-  load(fixtures::write669(song), "SONG.669");
+  song.patterns[0].at(0, 0) = formats::writers::note669(24, 1, 15);
+  load(formats::writers::write669(song), "SONG.669");
   ASSERT_EQ(outcome.result, load::kLoaded);
   const soundkit::ModuleRecord& m = *outcome.module;
   EXPECT_EQ(m.instruments[0].loopStart, 1000u);
@@ -221,12 +221,12 @@ std::vector<std::uint8_t> mmd0Block(unsigned tracks, unsigned track, std::array<
 }
 
 TEST_F(Readers, MedInstrumentBitsAndBlocksOfDifferentWidths) {
-  brellix::testing::MedFile f;
+  formats::writers::MedFile f;
   f.playSequence = {0, 1};
   for (int i = 0; i < 34; ++i) f.samples.push_back({true, 0, 0, static_cast<std::uint8_t>(i + 1), 0, 0, std::vector<std::uint8_t>(16, 1), -1, "s"});
   // Instrument 17 (bit 4 of its number in bit 7 of the first byte), and 33 (bit 5 in bit 6).
-  f.blocks = {{4, 64, mmd0Block(4, 1, brellix::testing::mmd0Cell(1, 17, 0, 0))},
-              {8, 16, mmd0Block(8, 7, brellix::testing::mmd0Cell(2, 33, 0, 0))}};
+  f.blocks = {{4, 64, mmd0Block(4, 1, formats::writers::mmd0Cell(1, 17, 0, 0))},
+              {8, 16, mmd0Block(8, 7, formats::writers::mmd0Cell(2, 33, 0, 0))}};
   load(f.build(), "SONG.MED");
   ASSERT_EQ(outcome.result, load::kLoaded);
   const soundkit::ModuleRecord& m = *outcome.module;
@@ -240,7 +240,7 @@ TEST_F(Readers, MedInstrumentBitsAndBlocksOfDifferentWidths) {
   EXPECT_EQ(m.instruments[16].sample[0], 0x81);
 
   f.blocks[1].tracks = 17;
-  f.blocks[1].cells = mmd0Block(17, 0, brellix::testing::mmd0Cell(2, 1, 0, 0));
+  f.blocks[1].cells = mmd0Block(17, 0, formats::writers::mmd0Cell(2, 1, 0, 0));
   EXPECT_EQ(load(f.build(), "SONG.MED").result, load::kUnsupported);
   EXPECT_EQ(heapUsed(), 0u);
 }
@@ -248,20 +248,20 @@ TEST_F(Readers, MedInstrumentBitsAndBlocksOfDifferentWidths) {
 // ---- S3M
 
 TEST_F(Readers, S3mChannelsSlideMemoryAndPackedSamples) {
-  fixtures::S3mSong song;
+  formats::writers::S3mSong song;
   song.orders = {0, 0xFF};
-  fixtures::S3mInstrument packed;
+  formats::writers::S3mInstrument packed;
   packed.name = "packed";
   packed.pack = 4;
   packed.length = 4;
   // Steps 0, 5, -3 in the table; samples take steps 1, 1, 2, 0: 5, 10, 7, 7.
   packed.data = {0, 5, 253, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x11, 0x02};
   song.instruments = {packed};
-  fixtures::S3mPattern pattern;
+  formats::writers::S3mPattern pattern;
   pattern.rows[0] = {{0, std::pair<std::uint8_t, std::uint8_t>{0x40, 1}, std::nullopt, std::pair<std::uint8_t, std::uint8_t>{4, 0}}};
   pattern.rows[1] = {{1, std::nullopt, std::uint8_t{30}, std::nullopt}};
   song.patterns = {pattern};
-  std::vector<std::uint8_t> bytes = fixtures::writeS3m(song);
+  std::vector<std::uint8_t> bytes = formats::writers::writeS3m(song);
   // Channel settings 0, 8, 9, 1 and the rest off.
   const std::array<std::uint8_t, 4> settings = {0, 8, 9, 1};
   for (int i = 0; i < 32; ++i) bytes[0x40 + i] = i < 4 ? settings[i] : 255;
