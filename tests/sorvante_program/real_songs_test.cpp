@@ -97,7 +97,7 @@ std::vector<fs::path> loadableFiles() {
     pc::Machine machine;
     pc::installDos(machine);
     soundkit::SoundKit kit(machine);
-    LoadOutcome loaded = LoadModule(machine, kit, dosPathOf(entry.path()), false);
+    LoadOutcome loaded = LoadModule(machine, kit, pc::dos::dosPathOfHostFile(entry.path().string()), false);
     if (loaded.module) releaseModule(kit, loaded.module);
     if (loaded.result == 0) files.push_back(entry.path());
   }

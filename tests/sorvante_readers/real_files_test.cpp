@@ -50,7 +50,7 @@ TEST_F(RealFiles, MatchTheirGoldenDumps) {
 TEST_F(RealFiles, SkipFlagSharesAndShrinks) {
   int shrunk = 0;
   for (const RealFile& file : kRealFiles) {
-    const std::string path = dosPathOf(fs::path(TRACKER_MODULES_DIR) / "real" / file.name);
+    const std::string path = pc::dos::dosPathOfHostFile((fs::path(TRACKER_MODULES_DIR) / "real" / file.name).string());
     loadFile(path);
     ASSERT_NE(outcome.module, nullptr) << file.name;
     const std::uint32_t whole = outcome.module->size;
@@ -75,7 +75,7 @@ constexpr Regression kRegressions[] = {
 TEST_F(RealFiles, FuzzRegressionsLoadWithAResultTheReadersMayGive) {
   for (const Regression& r : kRegressions) {
     for (bool skip : {false, true}) {
-      loadFile(dosPathOf(fs::path(FUZZ_REGRESSIONS_DIR) / r.file), skip);
+      loadFile(pc::dos::dosPathOfHostFile((fs::path(FUZZ_REGRESSIONS_DIR) / r.file).string()), skip);
       EXPECT_GE(outcome.result, load::kUnsupported) << r.whatWentWrong;
       EXPECT_LE(outcome.result, load::kSamplesCut) << r.whatWentWrong;
       if (outcome.module) dumpRecord(outcome.module, outcome.result, EventDetail::events);
