@@ -50,6 +50,13 @@ std::unique_ptr<VirtualPc> VirtualPc::boot(PcSetup setup, std::string& error) {
   }
   std::unique_ptr<VirtualPc> pc(new VirtualPc(std::move(setup), std::move(trace)));
   pc::Machine& machine = *pc->machine_;
+  if (!machine.ports().refusedClaims().empty()) {
+    const pc::RefusedClaim& refused = machine.ports().refusedClaims().front();
+    char ports[64];
+    std::snprintf(ports, sizeof ports, "0x%X-0x%X", refused.first, refused.first + refused.count - 1);
+    error = std::string("PCSIM_SB_BASE: two devices would share ports ") + ports;
+    return nullptr;
+  }
   const pc::Settings& settings = machine.settings();
   Services& services = *pc->services_;
   auto type = [raw = pc.get()](const Chord& chord) { raw->typeChord(chord); };

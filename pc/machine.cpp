@@ -5,6 +5,7 @@ namespace pc {
 
 namespace {
 constexpr std::uint16_t kHandlerSegment = 0xF100;
+constexpr std::size_t kMaxHandlerOffset = 0xFFFF;
 }
 
 Machine::Machine(Settings settings) : settings_(std::move(settings)) {
@@ -12,7 +13,6 @@ Machine::Machine(Settings settings) : settings_(std::move(settings)) {
   // The stub's code is one iret, which programs that look for a driver behind a vector check.
   memory_.write8(kIretStub.linear(), kIretOpcode);
   handlers_.emplace_back();  // offset 0 is never handed out
-  handlerAlive_.push_back(false);
 }
 
 Machine::~Machine() {
@@ -126,17 +126,36 @@ void Machine::dispatchPending() {
 }
 
 FarPtr Machine::registerHandler(InterruptHandler handler) {
-  handlers_.push_back(std::move(handler));
-  handlerAlive_.push_back(true);
-  return FarPtr{kHandlerSegment, static_cast<std::uint16_t>(handlers_.size() - 1)};
+  std::uint16_t offset = 0;
+  if (!freeHandlers_.empty()) {
+    offset = freeHandlers_.front();
+    freeHandlers_.pop_front();
+  } else if (handlers_.size() <= kMaxHandlerOffset) {
+    offset = static_cast<std::uint16_t>(handlers_.size());
+    handlers_.emplace_back();
+  } else {
+    return kIretStub;  // every address is in use
+  }
+  handlers_[offset].handler = std::move(handler);
+  handlers_[offset].alive = true;
+  return FarPtr{kHandlerSegment, offset};
 }
 
 void Machine::releaseHandler(FarPtr address) {
-  if (isNativeHandler(address)) handlerAlive_[address.offset] = false;
+  if (!isNativeHandler(address)) return;
+  HandlerSlot& slot = handlers_[address.offset];
+  slot.alive = false;
+  if (slot.running > 0) ++releasedRunning_;  // freed when it returns
+  else freeSlot(address.offset);
+}
+
+void Machine::freeSlot(std::uint16_t offset) {
+  handlers_[offset].handler = nullptr;
+  freeHandlers_.push_back(offset);
 }
 
 bool Machine::isNativeHandler(FarPtr address) const {
-  return address.segment == kHandlerSegment && address.offset < handlers_.size() && handlerAlive_[address.offset];
+  return address.segment == kHandlerSegment && address.offset < handlers_.size() && handlers_[address.offset].alive;
 }
 
 void Machine::setVector(std::uint8_t number, FarPtr address) {
@@ -150,7 +169,21 @@ FarPtr Machine::vector(std::uint8_t number) const {
 
 void Machine::callFar(FarPtr address, Registers& regs) {
   if (!isNativeHandler(address)) return;  // an iret stub or an address with no code behind it
-  handlers_[address.offset](regs);
+  // Counts the handler as running until it returns, also when the machine is switched off
+  // under it, so that its slot is not given away while it runs.
+  struct Running {
+    Machine& machine;
+    std::uint16_t offset;
+    explicit Running(Machine& m, std::uint16_t o) : machine(m), offset(o) { ++machine.handlers_[offset].running; }
+    ~Running() {
+      HandlerSlot& slot = machine.handlers_[offset];
+      if (--slot.running == 0 && !slot.alive) {
+        --machine.releasedRunning_;
+        machine.freeSlot(offset);
+      }
+    }
+  } running(*this, address.offset);
+  handlers_[address.offset].handler(regs);
 }
 
 void Machine::interrupt(std::uint8_t number, Registers& regs) {

@@ -88,9 +88,13 @@ class Machine {
   int interruptNesting() const { return nesting_; }
 
   // --- Interrupt vectors. Native handlers get a far address so the vector table in memory
-  // holds real segment:offset pairs that programs can save, compare and chain to.
+  // holds real segment:offset pairs that programs can save, compare and chain to. A released
+  // address is handed out again (the longest-released first) once its handler is not running;
+  // with all 65,535 addresses in use, registerHandler returns kIretStub.
   FarPtr registerHandler(InterruptHandler handler);
   void releaseHandler(FarPtr address);
+  // Handler addresses in use.
+  std::size_t handlersInUse() const { return handlers_.size() - 1 - freeHandlers_.size() - releasedRunning_; }
   void setVector(std::uint8_t number, FarPtr address);
   FarPtr vector(std::uint8_t number) const;
   // Calls the code at `address` as an interrupt (flags pushed): what chaining does.
@@ -160,9 +164,17 @@ class Machine {
   InterruptController* controller_ = nullptr;
   InterruptObserver* interruptObserver_ = nullptr;
   HostLink* hostLink_ = nullptr;
-  // Released handlers stay allocated (only marked dead) so a handler may release itself while running.
-  std::deque<InterruptHandler> handlers_;
-  std::vector<bool> handlerAlive_;
+  // A released handler stays in its slot while it runs (a handler may release itself); the slot
+  // is free for reuse once it has returned.
+  struct HandlerSlot {
+    InterruptHandler handler;
+    bool alive = false;
+    int running = 0;
+  };
+  void freeSlot(std::uint16_t offset);
+  std::deque<HandlerSlot> handlers_;
+  std::deque<std::uint16_t> freeHandlers_;
+  std::size_t releasedRunning_ = 0;
   std::vector<std::unique_ptr<Component>> components_;
   std::map<std::string, std::string> environment_;
 };

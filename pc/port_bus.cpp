@@ -37,23 +37,33 @@ PortClaim& PortClaim::operator=(PortClaim&& other) noexcept {
     bus_ = other.bus_;
     first_ = other.first_;
     count_ = other.count_;
+    device_ = other.device_;
     other.bus_ = nullptr;
   }
   return *this;
 }
 
 void PortClaim::release() {
-  if (bus_) bus_->unclaim(first_, count_);
+  if (bus_) bus_->unclaim(first_, count_, device_);
   bus_ = nullptr;
 }
 
 PortClaim PortBus::claim(std::uint16_t first, std::uint16_t count, PortDevice& device) {
-  for (std::uint32_t p = first; p < std::uint32_t{first} + count && p < 0x10000; ++p) owners_[p] = &device;
-  return PortClaim(this, first, count);
+  const std::uint32_t end = std::min<std::uint32_t>(std::uint32_t{first} + count, 0x10000);
+  for (std::uint32_t p = first; p < end; ++p) {
+    if (owners_[p] && owners_[p] != &device) {
+      refused_.push_back(RefusedClaim{first, count});
+      return PortClaim();
+    }
+  }
+  for (std::uint32_t p = first; p < end; ++p) owners_[p] = &device;
+  return PortClaim(this, first, count, &device);
 }
 
-void PortBus::unclaim(std::uint16_t first, std::uint16_t count) {
-  for (std::uint32_t p = first; p < std::uint32_t{first} + count && p < 0x10000; ++p) owners_[p] = nullptr;
+void PortBus::unclaim(std::uint16_t first, std::uint16_t count, const PortDevice* device) {
+  const std::uint32_t end = std::min<std::uint32_t>(std::uint32_t{first} + count, 0x10000);
+  for (std::uint32_t p = first; p < end; ++p)
+    if (owners_[p] == device) owners_[p] = nullptr;
 }
 
 std::uint8_t PortBus::read(std::uint16_t port, Ticks now) {

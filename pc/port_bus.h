@@ -49,27 +49,41 @@ class PortRecorder final : public PortObserver {
 
 class PortBus;
 
-// Unregisters its range when destroyed, so a device never outlives its claim.
+// Unregisters its range when destroyed, so a device never outlives its claim. An empty claim
+// (the bus refused it) holds no ports.
 class PortClaim {
  public:
   PortClaim() = default;
-  PortClaim(PortBus* bus, std::uint16_t first, std::uint16_t count) : bus_(bus), first_(first), count_(count) {}
+  PortClaim(PortBus* bus, std::uint16_t first, std::uint16_t count, PortDevice* device)
+      : bus_(bus), first_(first), count_(count), device_(device) {}
   PortClaim(PortClaim&& other) noexcept { *this = std::move(other); }
   PortClaim& operator=(PortClaim&& other) noexcept;
   ~PortClaim() { release(); }
   void release();
+  bool claimed() const { return bus_ != nullptr; }
 
  private:
   PortBus* bus_ = nullptr;
   std::uint16_t first_ = 0;
   std::uint16_t count_ = 0;
+  PortDevice* device_ = nullptr;
+};
+
+// A claim the bus refused: some of its ports were another device's.
+struct RefusedClaim {
+  std::uint16_t first = 0;
+  std::uint16_t count = 0;
 };
 
 class PortBus {
  public:
   PortBus() { owners_.fill(nullptr); }
+  // Claims [first, first + count) for `device`. A range that overlaps ports of another device
+  // is refused whole: the claim comes back empty and is listed in refusedClaims().
   [[nodiscard]] PortClaim claim(std::uint16_t first, std::uint16_t count, PortDevice& device);
-  void unclaim(std::uint16_t first, std::uint16_t count);
+  // Gives back those ports of the range that `device` owns.
+  void unclaim(std::uint16_t first, std::uint16_t count, const PortDevice* device);
+  const std::vector<RefusedClaim>& refusedClaims() const { return refused_; }
 
   std::uint8_t read(std::uint16_t port, Ticks now);
   void write(std::uint16_t port, std::uint8_t value, Ticks now);
@@ -88,6 +102,7 @@ class PortBus {
   std::array<PortDevice*, 0x10000> owners_;
   std::vector<PortObserver*> observers_;
   PortRecorder* recorder_ = nullptr;
+  std::vector<RefusedClaim> refused_;
 };
 
 }  // namespace pc

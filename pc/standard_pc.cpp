@@ -21,7 +21,7 @@ namespace pc {
 
 void installStandardPc(Machine& machine) {
   Pic& pic = machine.add(std::make_unique<Pic>(machine));
-  machine.add(std::make_unique<Pit>(machine, pic));
+  Pit& pit = machine.add(std::make_unique<Pit>(machine, pic));
   machine.add(std::make_unique<KeyboardController>(machine, pic));
   machine.add(std::make_unique<BiosSystem>(machine));
   machine.add(std::make_unique<BiosTimer>(machine));
@@ -30,7 +30,7 @@ void installStandardPc(Machine& machine) {
   TextVideo& video = machine.add(std::make_unique<TextVideo>(machine));
   machine.add(std::make_unique<BiosVideo>(machine, video));
   machine.add(std::make_unique<Console>(machine, video));
-  installSoundHardware(machine);
+  installSoundHardware(machine, pic, pit);
   installMouse(machine);
 }
 

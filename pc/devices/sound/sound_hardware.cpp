@@ -85,15 +85,13 @@ class PitSpeakerLink final : public Component, public SpeakerTimer, public PitCh
 
 }  // namespace
 
-void installSoundHardware(Machine& machine) {
+void installSoundHardware(Machine& machine, Pic& pic, Pit& pit) {
   IrqLine irq;
-  if (Pic* pic = machine.find<Pic>()) {
-    const int line = machine.settings().soundBlasterIrq;
-    irq.raise = [pic, line] { pic->raise(line); };
-    irq.lower = [pic, line] { pic->lower(line); };
-  }
+  const int line = machine.settings().soundBlasterIrq;
+  irq.raise = [&pic, line] { pic.raise(line); };
+  irq.lower = [&pic, line] { pic.lower(line); };
   SoundHardware hw = installSoundHardware(machine, std::move(irq));
-  if (Pit* pit = machine.find<Pit>()) machine.add(std::make_unique<PitSpeakerLink>(*pit, *hw.speaker));
+  machine.add(std::make_unique<PitSpeakerLink>(pit, *hw.speaker));
 }
 
 }  // namespace pc

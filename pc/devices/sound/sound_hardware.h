@@ -34,8 +34,11 @@ std::uint16_t defaultDspVersion(SoundCardKind kind);
 // Installs everything; the card raises its interrupt through `irq`.
 SoundHardware installSoundHardware(Machine& machine, IrqLine irq);
 
-// Installs the machine's sound hardware as its settings ask, wired to the machine's interrupt
-// controller and timer; called by installStandardPc after the timer and the PIC exist.
-void installSoundHardware(Machine& machine);
+class Pic;
+class Pit;
+
+// Installs the machine's sound hardware as its settings ask: the card raises its IRQ line on
+// `pic`, and the speaker listens to channel 2 of `pit`.
+void installSoundHardware(Machine& machine, Pic& pic, Pit& pit);
 
 }  // namespace pc
