@@ -31,13 +31,11 @@ std::string withBackslashes(std::string text) {
 std::string dosArgument(const std::string& word) {
   if (word.empty() || word.front() == '-' || word.find('/') == std::string::npos) return word;
   if (word.front() != '/') return withBackslashes(word);
+  // "/C" is a switch unless the host has such a file or folder; "/nonexistent/x.mod" is plainly
+  // a path, whether it exists or not.
   std::error_code ec;
-  fs::path path(word);
-  bool exists = fs::exists(path, ec);
-  // "/C" could be an option; "/tmp/new.far" is a path because /tmp is a directory.
-  fs::path parent = path.lexically_normal().parent_path();
-  bool inExistingDirectory = parent != path.root_path() && fs::is_directory(parent, ec);
-  if (!exists && !inExistingDirectory) return word;
+  const bool plainlyPath = word.find('/', 1) != std::string::npos || fs::exists(fs::path(word), ec);
+  if (!plainlyPath) return word;
   return "C:" + withBackslashes(word);
 }
 

@@ -7,9 +7,10 @@
 
 namespace host {
 
-// An absolute host path (one that exists, or whose directory exists) becomes "C:\..."; a
-// relative path with a slash gets backslashes; every other word (options such as -d2 or /C,
-// plain names such as TUNE.MOD) stays as it is. Existing components keep their real case.
+// A word that is plainly a host path becomes a DOS path: an absolute one (with a slash after
+// its first character, or naming an existing file or folder) becomes "C:\...", a relative one
+// with a slash gets backslashes. Every other word (options such as -d2 or /C, plain names such
+// as TUNE.MOD) stays as it is.
 std::string dosArgument(const std::string& word);
 
 // The same for every blank-separated word of a command line (double quotes group words).

@@ -246,11 +246,13 @@ void KeyScriptPlayer::playMouse(const MouseStep& step) {
 }
 
 pc::Ticks UnattendedEscape::service(pc::Ticks now) {
-  pc::Ticks due = std::max(machine_.lastOutputActivity(), lastEscape_) + kSilence;
+  const pc::Ticks afterSilence = std::max(machine_.lastOutputActivity(), lastEscape_) + kSilence;
+  const pc::Ticks afterLongest = std::max(countFrom_, lastEscape_) + longest_;
+  const pc::Ticks due = std::min(afterSilence, afterLongest);
   if (due > now) return due;
   send_(Chord{{}, keys::kEscape});
   lastEscape_ = now;
-  return now + kSilence;
+  return now + std::min(kSilence, longest_);
 }
 
 }  // namespace host

@@ -75,17 +75,26 @@ class KeyScriptPlayer final : public HostService {
 };
 
 // Without a terminal and without a script: Esc once output has been silent for two seconds
-// (counted from the last output and from the previous Esc), so programs that wait for Esc end.
+// (counted from the last output and from the previous Esc), so programs that wait for Esc end;
+// and Esc once a program has run for `longest` without a key (counted from the previous Esc
+// and from the end of the previous program), so a song that loops or a program that writes
+// without end does not run until the disk is full.
 class UnattendedEscape final : public HostService {
  public:
   static constexpr pc::Ticks kSilence = pc::seconds(2);
-  UnattendedEscape(pc::Machine& machine, ChordSender send) : machine_(machine), send_(std::move(send)) {}
+  static constexpr pc::Ticks kDefaultLongest = pc::seconds(3600);
+  UnattendedEscape(pc::Machine& machine, ChordSender send, pc::Ticks longest = kDefaultLongest)
+      : machine_(machine), send_(std::move(send)), longest_(longest) {}
   pc::Ticks service(pc::Ticks now) override;
+  // A program ended: the next one gets the whole time again.
+  void programEnded(pc::Ticks now) { countFrom_ = now; }
 
  private:
   pc::Machine& machine_;
   ChordSender send_;
+  pc::Ticks longest_;
   pc::Ticks lastEscape_ = 0;
+  pc::Ticks countFrom_ = 0;
 };
 
 }  // namespace host

@@ -34,6 +34,10 @@ struct VirtualPc::Services {
 };
 
 std::unique_ptr<VirtualPc> VirtualPc::boot(PcSetup setup, std::string& error) {
+  if (!setup.settings.error.empty()) {
+    error = setup.settings.error;
+    return nullptr;
+  }
   KeyScript script = parseKeyScript(setup.settings.keyScript);
   if (!script.error.empty()) {
     error = "PCSIM_KEYS: " + script.error;
@@ -49,6 +53,13 @@ std::unique_ptr<VirtualPc> VirtualPc::boot(PcSetup setup, std::string& error) {
     }
   }
   std::unique_ptr<VirtualPc> pc(new VirtualPc(std::move(setup), std::move(trace)));
+  if (!pc->audioError_.empty()) {
+    // A recording that was asked for and cannot be made: nothing has run yet.
+    error = "PCSIM_SOUND: " + pc->audioError_;
+    return nullptr;
+  }
+  if (pc->audio_->deviceMissing())
+    std::fprintf(stderr, "pcsim: no sound device opened, so the sound is not heard (PCSIM_SOUND=wav:FILE records it)\n");
   pc::Machine& machine = *pc->machine_;
   if (!machine.ports().refusedClaims().empty()) {
     const pc::RefusedClaim& refused = machine.ports().refusedClaims().front();
@@ -64,7 +75,8 @@ std::unique_ptr<VirtualPc> VirtualPc::boot(PcSetup setup, std::string& error) {
   if (pc->terminal_) services.session.add(services.signals.emplace(machine));
   if (pc->terminal_ && pc->terminal_->inputIsTerminal()) services.session.add(services.keyboard.emplace(machine, *pc->terminal_, type));
   if (!script.steps.empty()) services.session.add(services.script.emplace(machine, std::move(script.steps), type));
-  else if (!services.keyboard) services.session.add(services.unattended.emplace(machine, type));
+  else if (!services.keyboard)
+    services.session.add(services.unattended.emplace(machine, type, static_cast<pc::Ticks>(settings.unattendedEscSeconds * static_cast<double>(pc::kTicksPerSecond))));
   services.session.add(services.keys);
   if (auto* mouse = machine.find<pc::MouseDriver>()) {
     MouseSender toDriver = [mouse](int column, int row, std::uint8_t buttons) { mouse->report(column, row, buttons); };
@@ -109,11 +121,11 @@ VirtualPc::VirtualPc(PcSetup setup, std::unique_ptr<TraceFile> trace) : setup_(s
     if (screen_) screen_->programEnded();
     if (auto* video = machine_->find<pc::TextVideo>()) video->releaseScreen();
     if (auto* mouse = machine_->find<pc::MouseDriver>()) mouse->programEnded();
+    // The next program gets the whole unattended time again.
+    if (services_ && services_->unattended) services_->unattended->programEnded(machine_->now());
   });
 
-  std::string audioError;
-  audio_ = AudioConnection::connect(machine, &audioError);
-  if (!audioError.empty()) std::fprintf(stderr, "PCSIM_SOUND: %s\n", audioError.c_str());
+  audio_ = AudioConnection::connect(machine, &audioError_);
   services_ = std::make_unique<Services>(machine);
 }
 

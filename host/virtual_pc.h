@@ -59,9 +59,10 @@ struct PcSetup {
 class VirtualPc {
  public:
   // Null with `error` set ("PCSIM_KEYS: ...", "PCSIM_TRACE: ...") when a setting cannot be
-  // used; a sound sink that cannot be opened is reported on stderr and the machine plays
-  // nowhere. With `settings.traceFile` the machine's port accesses, interrupts and DOS and BIOS
-  // calls are written there from its start.
+  // used (Settings::error) or the WAV file `sound` names cannot be created. With sound `auto`
+  // and no sound device that opens, one line on stderr says that nothing is heard, and the
+  // machine plays nowhere. With `settings.traceFile` the machine's port accesses, interrupts
+  // and DOS and BIOS calls are written there from its start.
   static std::unique_ptr<VirtualPc> boot(PcSetup setup, std::string& error);
   ~VirtualPc();
   VirtualPc(const VirtualPc&) = delete;
@@ -103,6 +104,7 @@ class VirtualPc {
   std::unique_ptr<pc::PortRecorder> ports_;
   std::unique_ptr<MixerState> mixerState_;
   std::unique_ptr<AudioConnection> audio_;
+  std::string audioError_;
   std::unique_ptr<Services> services_;
   int keysTyped_ = 0;
 };

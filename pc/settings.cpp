@@ -1,6 +1,7 @@
 // Parsing of the PCSIM_ settings.
 #include "pc/settings.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <strings.h>
 
@@ -9,6 +10,11 @@ extern char** environ;
 namespace pc {
 
 namespace {
+
+// A program heap must fit the 32-bit sizes the machine counts in.
+constexpr long kLargestHeapKb = 4 * 1024 * 1024 - 1;
+// About 115 days: far longer would overflow the virtual clock's 64-bit tick count.
+constexpr double kLongestSeconds = 1e7;
 
 std::optional<long> number(const std::string& text) {
   if (text.empty()) return std::nullopt;
@@ -21,6 +27,15 @@ std::optional<long> number(const std::string& text) {
 std::optional<long> decimal(const std::string& text) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 6) return std::nullopt;
   return std::strtol(text.c_str(), nullptr, 10);
+}
+
+// Seconds of virtual time: a finite number above zero.
+std::optional<double> positiveSeconds(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  double seconds = std::strtod(text.c_str(), &end);
+  if (*end != '\0' || !std::isfinite(seconds) || seconds <= 0 || seconds > kLongestSeconds) return std::nullopt;
+  return seconds;
 }
 
 bool same(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
@@ -66,85 +81,129 @@ const char* settingsHelp() {
          "PCSIM_TIMEOUT=SECONDS               switch the machine off after this much virtual time (exit 124)\n"
          "PCSIM_MIXER_STATE=FILE|none         where the mixer chip's settings are kept between runs\n"
          "                                    (default $XDG_STATE_HOME/pcsim/mixer, else ~/.local/state/pcsim/mixer)\n"
-         "PCSIM_TRACE=FILE                    log every port access, interrupt and DOS or BIOS call into FILE\n";
+         "PCSIM_TRACE=FILE                    log every port access, interrupt and DOS or BIOS call into FILE\n"
+         "PCSIM_UNATTENDED_ESC=3600           unattended runs: Esc after a program ran this many seconds without a key\n"
+         "A value that cannot be used is reported and the run ends with exit code 2.\n";
 }
 
 Settings Settings::fromProcessEnvironment() { return fromEnvironment(processEnvironment()); }
 
 Settings Settings::fromEnvironment(const std::map<std::string, std::string>& env) {
   Settings s;
+  // The first value that cannot be used is reported; the others are still read.
+  auto reject = [&s](const char* name, const std::string& value, const std::string& expected) {
+    if (s.error.empty()) s.error = std::string(name) + ": '" + value + "' is not " + expected;
+  };
   auto get = [&](const char* name) -> const std::string* {
     auto it = env.find(name);
     return it == env.end() ? nullptr : &it->second;
+  };
+  auto ranged = [&](const char* name, const std::string& value, long low, long high) -> std::optional<long> {
+    auto n = number(value);
+    if (n && *n >= low && *n <= high) return n;
+    reject(name, value, "a number from " + std::to_string(low) + " to " + std::to_string(high));
+    return std::nullopt;
   };
   if (auto v = get("PCSIM_CARD")) {
     if (same(*v, "none")) s.soundCard = SoundCardKind::none;
     else if (same(*v, "sb") || same(*v, "sb2") || same(*v, "sb20")) s.soundCard = SoundCardKind::soundBlaster20;
     else if (same(*v, "sbpro")) s.soundCard = SoundCardKind::soundBlasterPro;
     else if (same(*v, "sb16")) s.soundCard = SoundCardKind::soundBlaster16;
+    else reject("PCSIM_CARD", *v, "one of sbpro, sb2, sb16, none");
   }
   if (auto v = get("PCSIM_SB_BASE")) {
-    if (auto n = number(*v)) s.soundBlasterBase = static_cast<std::uint16_t>(*n);
+    // The card answers on 16 ports from its base.
+    if (auto n = ranged("PCSIM_SB_BASE", *v, 0x10, 0xFFF0)) s.soundBlasterBase = static_cast<std::uint16_t>(*n);
   }
   if (auto v = get("PCSIM_DSP_VERSION")) {
     // "3.02" or 0x302
     auto dot = v->find('.');
+    std::optional<long> major, minor;
     if (dot != std::string::npos) {
-      auto major = number(v->substr(0, dot)), minor = number(v->substr(dot + 1));
-      if (major && minor) s.dspVersion = static_cast<std::uint16_t>((*major << 8) | *minor);
-    } else if (auto n = number(*v)) {
-      s.dspVersion = static_cast<std::uint16_t>(*n);
+      major = number(v->substr(0, dot));
+      minor = number(v->substr(dot + 1));
+    } else if (auto n = number(*v); n && *n >= 0 && *n <= 0xFFFF) {
+      major = *n >> 8;
+      minor = *n & 0xFF;
     }
+    if (major && minor && *major >= 0 && *major <= 0xFF && *minor >= 0 && *minor <= 0xFF)
+      s.dspVersion = static_cast<std::uint16_t>((*major << 8) | *minor);
+    else
+      reject("PCSIM_DSP_VERSION", *v, "a version such as 3.02 or 0x302");
   }
   if (auto v = get("PCSIM_VIDEO")) {
     if (same(*v, "mda")) s.video = VideoAdapter::mda;
     else if (same(*v, "cga")) s.video = VideoAdapter::cga;
     else if (same(*v, "ega")) s.video = VideoAdapter::ega;
     else if (same(*v, "vga")) s.video = VideoAdapter::vga;
+    else reject("PCSIM_VIDEO", *v, "one of vga, ega, cga, mda");
   }
-  if (auto v = get("PCSIM_MOUSE")) s.mouse = !(same(*v, "0") || same(*v, "no") || same(*v, "off") || same(*v, "none"));
+  if (auto v = get("PCSIM_MOUSE")) {
+    if (same(*v, "0") || same(*v, "no") || same(*v, "off") || same(*v, "none")) s.mouse = false;
+    else if (same(*v, "1") || same(*v, "yes") || same(*v, "on")) s.mouse = true;
+    else reject("PCSIM_MOUSE", *v, "1 or 0");
+  }
   if (auto v = get("PCSIM_CONVENTIONAL_KB")) {
-    if (auto n = number(*v); n && *n >= 64 && *n <= 640) s.conventionalKb = static_cast<std::uint32_t>(*n);
+    if (auto n = ranged("PCSIM_CONVENTIONAL_KB", *v, 64, 640)) s.conventionalKb = static_cast<std::uint32_t>(*n);
   }
   if (auto v = get("PCSIM_UPPER_KB")) {
-    if (auto n = number(*v); n && *n >= 0 && *n <= 192) s.upperKb = static_cast<std::uint32_t>(*n);
+    if (auto n = ranged("PCSIM_UPPER_KB", *v, 0, 192)) s.upperKb = static_cast<std::uint32_t>(*n);
   }
   if (auto v = get("PCSIM_HEAP_KB")) {
-    if (auto n = number(*v); n && *n >= 0 && *n <= 4 * 1024 * 1024) s.programHeapBytes = static_cast<std::uint32_t>(*n) * 1024u;
+    if (auto n = ranged("PCSIM_HEAP_KB", *v, 0, kLargestHeapKb)) s.programHeapBytes = static_cast<std::uint32_t>(*n) * 1024u;
+  }
+  if (auto v = get("PCSIM_SOUND")) {
+    if (same(*v, "auto")) s.sound = "auto";
+    else if (same(*v, "none")) s.sound = "none";
+    else if (v->starts_with("wav:") && v->size() > 4) s.sound = *v;
+    else reject("PCSIM_SOUND", *v, "auto, none or wav:FILE");
   }
   if (auto v = get("PCSIM_CPU")) {
     if (*v == "286") s.cpu = 2;
     else if (*v == "386") s.cpu = 3;
     else if (*v == "486") s.cpu = 4;
+    else reject("PCSIM_CPU", *v, "286, 386 or 486");
   }
   if (auto v = get("PCSIM_DPMI")) {
     if (same(*v, "none")) s.dpmi = DpmiMode::none;
     else if (same(*v, "real")) s.dpmi = DpmiMode::real;
     else if (same(*v, "v86")) s.dpmi = DpmiMode::v86;
+    else reject("PCSIM_DPMI", *v, "none, real or v86");
   }
   if (auto v = get("PCSIM_DPMI_VERSION")) {
     // "0.90": the minor version is the decimal number after the dot, as DPMI counts it.
+    bool read = false;
     auto dot = v->find('.');
     if (dot != std::string::npos) {
       auto major = decimal(v->substr(0, dot)), minor = decimal(v->substr(dot + 1));
-      if (major && minor && *major >= 0 && *major < 256 && *minor >= 0 && *minor < 100)
+      if (major && minor && *major >= 0 && *major < 256 && *minor >= 0 && *minor < 100) {
         s.dpmiVersion = static_cast<std::uint16_t>((*major << 8) | *minor);
+        read = true;
+      }
     }
+    if (!read) reject("PCSIM_DPMI_VERSION", *v, "a version such as 0.90 or 1.0");
   }
-  if (auto v = get("PCSIM_DPMI_VM")) s.dpmiVirtualMemory = !(same(*v, "0") || same(*v, "no") || same(*v, "off"));
-  if (auto v = get("PCSIM_SOUND")) s.sound = *v;
+  if (auto v = get("PCSIM_DPMI_VM")) {
+    if (same(*v, "0") || same(*v, "no") || same(*v, "off")) s.dpmiVirtualMemory = false;
+    else if (same(*v, "1") || same(*v, "yes") || same(*v, "on")) s.dpmiVirtualMemory = true;
+    else reject("PCSIM_DPMI_VM", *v, "1 or 0");
+  }
   if (auto v = get("PCSIM_CLOCK")) {
     if (same(*v, "fast")) s.clock = ClockMode::fast;
     else if (same(*v, "realtime")) s.clock = ClockMode::realtime;
+    else reject("PCSIM_CLOCK", *v, "realtime or fast");
   }
   if (auto v = get("PCSIM_KEYS")) s.keyScript = *v;
   s.mixerState = defaultMixerState(env);
   if (auto v = get("PCSIM_MIXER_STATE")) s.mixerState = same(*v, "none") ? std::string() : *v;
   if (auto v = get("PCSIM_TRACE")) s.traceFile = *v;
   if (auto v = get("PCSIM_TIMEOUT")) {
-    char* end = nullptr;
-    double seconds = std::strtod(v->c_str(), &end);
-    if (end && *end == '\0' && seconds > 0) s.timeoutSeconds = seconds;
+    if (auto seconds = positiveSeconds(*v)) s.timeoutSeconds = seconds;
+    else reject("PCSIM_TIMEOUT", *v, "a number of seconds above 0");
+  }
+  if (auto v = get("PCSIM_UNATTENDED_ESC")) {
+    if (auto seconds = positiveSeconds(*v)) s.unattendedEscSeconds = *seconds;
+    else reject("PCSIM_UNATTENDED_ESC", *v, "a number of seconds above 0");
   }
   return s;
 }

@@ -38,8 +38,15 @@ struct Settings {
   // a machine set up in code keeps none unless it names one.
   std::string mixerState;
   std::string traceFile;                        // where port accesses, interrupts and calls are logged
+  // Without a terminal and a key script, a program that has run this long (virtual seconds)
+  // without a key gets Esc, so that a song which loops does not play for ever.
+  double unattendedEscSeconds = 3600;
+  // The first setting whose value cannot be used ("PCSIM_CLOCK: 'slow' is not ..."), empty
+  // when every value was understood; a run reports it and does not start.
+  std::string error;
 
-  // Reads PCSIM_* variables from `environment`; unknown values keep the defaults.
+  // Reads PCSIM_* variables from `environment`; a value that cannot be used keeps the default
+  // and is named in `error`.
   static Settings fromEnvironment(const std::map<std::string, std::string>& environment);
   static Settings fromProcessEnvironment();
 };

@@ -28,6 +28,8 @@ std::unique_ptr<AudioConnection> AudioConnection::connect(pc::Machine& machine, 
     if (connection->device_) {
       connection->destination_ = Destination::device;
       output->attach(connection->device_.get());
+    } else {
+      connection->deviceMissing_ = true;
     }
   }
   return connection;

@@ -27,6 +27,8 @@ class AudioConnection {
   AudioConnection& operator=(const AudioConnection&) = delete;
 
   Destination destination() const { return destination_; }
+  // The sound device was wanted and none opened: the machine plays, but nobody hears it.
+  bool deviceMissing() const { return deviceMissing_; }
   // In the `realtime` clock with a sound device, the device's demand paces the machine and no
   // other pacing is needed.
   bool pacesMachine() const { return destination_ == Destination::device; }
@@ -39,6 +41,7 @@ class AudioConnection {
   pc::Machine& machine_;
   pc::SoundOutput* output_;
   Destination destination_ = Destination::nowhere;
+  bool deviceMissing_ = false;
   std::unique_ptr<SdlAudioSink> device_;
   std::unique_ptr<WavWriter> wav_;
 };

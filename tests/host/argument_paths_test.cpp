@@ -26,7 +26,9 @@ TEST(ArgumentPathsTest, WordsThatNameHostPaths) {
       {"../shared/modules/real/sundance.mod", "..\\shared\\modules\\real\\sundance.mod"},
       {"songs/a b.mod", "songs\\a b.mod"},
       {"/C", "/C"},
-      {"/no-such-dir-here/x.mod", "/no-such-dir-here/x.mod"},
+      {"/nonexistent/x.mod", "C:\\nonexistent\\x.mod"},  // plainly a path, though nothing is there
+      {"/no-such-file-here", "/no-such-file-here"},          // could be a switch
+      {"/usr", "C:\\usr"},                                 // an existing folder
       {"-d2", "-d2"},
       {"-x/bin/ls", "-x/bin/ls"},
       {"TUNE.MOD", "TUNE.MOD"},

@@ -48,6 +48,20 @@ TEST_F(UnattendedTest, EscapeAfterTwoSecondsOfSilenceAndAgainTwoSecondsLater) {
   EXPECT_EQ(times, (std::vector<pc::Ticks>{pc::seconds(3), pc::milliseconds(5500), pc::milliseconds(7500)}));
 }
 
+TEST_F(UnattendedTest, EscapeAfterTheLongestRunWithoutAKeyEvenWhileOutputGoesOn) {
+  // A song that loops never falls silent: Esc comes once the program has run 10 s without a key,
+  // counted again from that Esc and from the end of a program.
+  UnattendedEscape escape(machine, recorder(), pc::seconds(10));
+  session.add(escape);
+  session.attach();
+  for (int ms = 100; ms <= 14000; ms += 100) outputAt({ms / 1000.0});
+  escape.programEnded(machine.now());  // at 14 s
+  for (int ms = 14100; ms <= 30000; ms += 100) outputAt({ms / 1000.0});
+  std::vector<pc::Ticks> times;
+  for (const auto& s : sent) times.push_back(s.at);
+  EXPECT_EQ(times, (std::vector<pc::Ticks>{pc::seconds(10), pc::seconds(24)}));
+}
+
 TEST_F(UnattendedTest, ScriptStepsFireAtTheirTimes) {
   KeyScript script = parseKeyScript("1.5:Esc,+0.5:Enter,silent2:F10+LShift,Tab");
   ASSERT_EQ(script.error, "");
