@@ -158,5 +158,18 @@ TEST(VirtualPc, UnknownProgramAndBadKeyScript) {
   EXPECT_EQ(error, "PCSIM_TRACE: cannot create /nonexistent-folder/trace.txt: No such file or directory");
 }
 
+TEST(VirtualPc, BadSettingsAndAnUncreatableRecordingStopBeforeAnythingRuns) {
+  std::string error;
+  PcSetup bad = fastSetup();
+  bad.settings = pc::Settings::fromEnvironment({{"PCSIM_CLOCK", "slow"}});
+  EXPECT_EQ(VirtualPc::boot(std::move(bad), error), nullptr);
+  EXPECT_EQ(error, "PCSIM_CLOCK: 'slow' is not realtime or fast");
+
+  PcSetup recording = fastSetup();
+  recording.settings.sound = "wav:/nonexistent-folder/out.wav";
+  EXPECT_EQ(VirtualPc::boot(std::move(recording), error), nullptr);
+  EXPECT_EQ(error, "PCSIM_SOUND: /nonexistent-folder/out.wav: No such file or directory");
+}
+
 }  // namespace
 }  // namespace host
