@@ -39,20 +39,31 @@ bool namesSameFile(pc::Machine& machine, const std::string& source, const std::s
   return !sourcePath.empty() && sourcePath == destinationPath;
 }
 
+ErrorNumber writeFar(pc::Machine& machine, DosFile& source, DosFile& destination, const std::string& sourcePath, std::uint8_t transpose) {
+  console::writeLine(machine, kConvertingText);
+  ConversionOptions options;
+  options.transpose = transpose;
+  options.wowFile = hasWowExtension(sourcePath);
+  if (auto error = convertModToFar(source, destination, options)) return error;
+  if (auto error = source.close()) return error;
+  return destination.close();
+}
+
 ErrorNumber convertFiles(pc::Machine& machine, const std::string& sourcePath, const std::string& destinationPath, std::uint8_t transpose) {
   DosFile source(machine);
   DosFile destination(machine);
   if (auto error = source.openForReading(sourcePath)) return error;
   if (namesSameFile(machine, sourcePath, destinationPath)) return kSharingViolation;
   if (auto error = destination.create(destinationPath)) return error;
-  console::writeLine(machine, kConvertingText);
-
-  ConversionOptions options;
-  options.transpose = transpose;
-  options.wowFile = hasWowExtension(sourcePath);
-  if (auto error = convertModToFar(source, destination, options)) return error;
-  if (auto error = source.close()) return error;
-  if (auto error = destination.close()) return error;
+  const bool destinationIsFile = !destination.isDevice();
+  if (auto error = writeFar(machine, source, destination, sourcePath, transpose)) {
+    // A half-written FAR file would only mislead a player: the file this run created goes.
+    if (destinationIsFile) {
+      destination.close();
+      pc::dos::remove(machine, destinationPath);
+    }
+    return error;
+  }
   console::writeLine(machine, "");
   console::writeLine(machine, kSuccessText);
   return kSuccess;

@@ -83,4 +83,11 @@ ErrorNumber DosFile::close() {
   return result.error;
 }
 
+bool DosFile::isDevice() {
+  constexpr std::uint16_t kDeviceBit = 0x80;
+  if (!handle_) return false;
+  pc::dos::Result info = pc::dos::deviceInfo(machine_, *handle_);
+  return info.ok() && (info.value & kDeviceBit);
+}
+
 }  // namespace brastel

@@ -30,6 +30,8 @@ class DosFile {
   // Cuts the file at the current position (a DOS write of zero bytes).
   ErrorNumber truncateHere();
   ErrorNumber close();
+  // Whether the open file is a DOS character device (NUL, a driver) rather than a file.
+  bool isDevice();
 
  private:
   pc::Machine& machine_;

@@ -130,8 +130,9 @@ void DosKernel::fileFunction(Registers& r) {
       dos::HostPath host = dos::resolveOnHost(options_.hostRoot, *components);
       if (host.error) return fail(r, host.error);
       if (!host.exists) return fail(r, dos::kFileNotFound);
+      // Only files go: a folder, and a host device, FIFO or socket, are not DOS files.
       struct stat info {};
-      if (::lstat(host.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return fail(r, dos::kAccessDenied);
+      if (::lstat(host.path.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode))) return fail(r, dos::kAccessDenied);
       if (::unlink(host.path.c_str()) != 0) return fail(r, errorOfErrno(errno));
       return succeed(r);
     }

@@ -109,19 +109,20 @@ TEST_F(BrastelOnHostFiles, MissingSourceAndMissingFolders) {
   EXPECT_FALSE(fs::exists(folder.path() / "OUT.FAR"));
 }
 
-TEST_F(BrastelOnHostFiles, SourceEndingEarlyIsErrorHundred) {
+TEST_F(BrastelOnHostFiles, SourceEndingEarlyIsErrorHundredAndLeavesNoBrokenFile) {
   auto song = songBytes();
   song.resize(song.size() - 1);
   folder.write("short.mod", song);
+  folder.write("OLD.FAR", {1, 2, 3});
   EXPECT_EQ(pc.run({"SHORT.MOD", "SHORT.FAR"}), 100);
   EXPECT_TRUE(pc.text().ends_with(failureText(100))) << pc.text();
-  // What was written so far stays: header, both patterns as first written in full (the
-  // sample map and record went over the dropped rows of the second), nothing cut.
-  auto far = folder.read("SHORT.FAR");
-  ASSERT_EQ(far.size(), 889u + 2 * 4098);
-  const std::size_t map = 889 + 4098 + 2 + 8 * 64;
-  EXPECT_EQ(far[map], 0x01);
-  EXPECT_EQ(std::string(far.begin() + static_cast<std::ptrdiff_t>(map + 8), far.begin() + static_cast<std::ptrdiff_t>(map + 12)), "kick");
+  EXPECT_FALSE(fs::exists(folder.path() / "SHORT.FAR"));
+  // A file the run truncated on create is as broken as a new one: it goes too. Other files stay.
+  EXPECT_EQ(pc.run({"SHORT.MOD", "OLD.FAR"}), 100);
+  EXPECT_FALSE(fs::exists(folder.path() / "OLD.FAR"));
+  EXPECT_TRUE(fs::exists(folder.path() / "short.mod"));
+  // A device is not a file to remove.
+  EXPECT_EQ(pc.run({"SHORT.MOD", "NUL"}), 100);
 }
 
 TEST_F(BrastelOnHostFiles, FullDeviceIsErrorHundredAndOne) {
@@ -130,6 +131,7 @@ TEST_F(BrastelOnHostFiles, FullDeviceIsErrorHundredAndOne) {
   EXPECT_EQ(pc.run({"SONG.MOD", "C:\\DEV\\FULL"}), 101);
   EXPECT_NE(pc.text().find("Converting..."), std::string::npos);
   EXPECT_TRUE(pc.text().ends_with(failureText(101))) << pc.text();
+  EXPECT_TRUE(fs::exists("/dev/full"));  // a host device is never removed
 }
 
 TEST_F(BrastelOnHostFiles, SourceNamedAsDestinationIsRefusedAndKept) {
