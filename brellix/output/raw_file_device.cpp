@@ -6,6 +6,7 @@
 #include "brellix/mixer/frame_reduction.h"
 #include "brellix/output/block_fetch.h"
 #include "brellix/output/device_factories.h"
+#include "console/standard_output.h"
 #include "pc/address_space.h"
 #include "pc/dos_calls.h"
 
@@ -30,6 +31,9 @@ void RawFileDevice::start(std::uint16_t rateHz) {
   pc::dos::Result created = pc::dos::create(machine(), outputName_);
   open_ = created.ok();
   handle_ = created.value;
+  writeFailed_ = false;
+  // The player goes on as if the file were there; the user learns that it is not.
+  if (!open_) console::writeLine(machine(), kCreateFailedText + outputName_);
   sendRequest(kRequestRate, rateHz);
   sendRequest(kRequestMode, 0);
   timer().setTimerRate(rateHz);
@@ -45,7 +49,14 @@ void RawFileDevice::setRate(std::uint16_t rateHz) {
 }
 
 void RawFileDevice::writeStaged() {
-  if (open_ && fillCount_ > 0) (void)pc::dos::write(machine(), handle_, staging_.data(), fillCount_);
+  if (open_ && fillCount_ > 0) {
+    pc::dos::Result written = pc::dos::write(machine(), handle_, staging_.data(), fillCount_);
+    // A full disk takes fewer bytes than asked. Said once; the run goes on as before.
+    if ((!written.ok() || written.value < fillCount_) && !writeFailed_) {
+      writeFailed_ = true;
+      console::writeLine(machine(), kWriteFailedText + outputName_);
+    }
+  }
   fillCount_ = 0;
 }
 

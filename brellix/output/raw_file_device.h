@@ -15,6 +15,9 @@ class RawFileDevice : public OutputDevice {
  public:
   static constexpr std::size_t kMaxOutputNameLength = 70;
   static constexpr const char* kDefaultOutputName = "SBDSP$";
+  // The one line said when the file cannot be created, or a block cannot be written to it.
+  static constexpr const char* kCreateFailedText = "error: cannot create ";
+  static constexpr const char* kWriteFailedText = "error: cannot write ";
   static constexpr std::uint16_t kStagingBytes = 1600;
   // Each BIOS tick (about 18.2 per second) allows 500/180 blocks, about 50.6 per second.
   static constexpr std::uint16_t kPacingNumerator = 500;
@@ -48,6 +51,7 @@ class RawFileDevice : public OutputDevice {
 
   std::string outputName_ = kDefaultOutputName;
   bool open_ = false;
+  bool writeFailed_ = false;
   std::uint16_t handle_ = 0;
   std::array<std::uint8_t, kStagingBytes> staging_{};
   std::uint16_t fillCount_ = 0;

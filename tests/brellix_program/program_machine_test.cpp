@@ -99,6 +99,24 @@ TEST_F(BrellixMachine, MissingFileIsReportedAndTheLoopGoesOn) {
   EXPECT_FALSE(folder.exists("NOPE.RAW"));
 }
 
+TEST_F(BrellixMachine, RawFileThatCannotBeCreatedOrWrittenIsSaidInOneLineAndTheRunGoesOn) {
+  folder.write("A.MOD", toneMod(4));
+  folder.write("B.MOD", toneMod(4));
+  std::filesystem::create_directory(folder.path() / "A.RAW");  // a folder is in the way
+  const bool fullDevice = std::filesystem::exists("/dev/full");
+  if (fullDevice) std::filesystem::create_symlink("/dev/full", folder.path() / "B.RAW");  // every write fails
+  EXPECT_EQ(run({"-d8", "A.MOD", "B.MOD"}), 0);
+  std::vector<std::string> lines = text->lines();
+  ASSERT_GE(lines.size(), 10u);
+  EXPECT_EQ(lines[7], "Loading A.MOD.        Playing on Raw Sample File [12000 Hz]");
+  EXPECT_EQ(lines[8], "error: cannot create A.RAW");
+  EXPECT_EQ(lines[9], "Loading B.MOD.        Playing on Raw Sample File [12000 Hz]");
+  if (fullDevice) {
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[10], "error: cannot write B.RAW");
+  }
+}
+
 TEST_F(BrellixMachine, RawDeviceWritesTheSongBesideTheModule) {
   folder.write("MUSIC/TUNE.MOD", formats::writers::loopedToneMod(10));
   EXPECT_EQ(run({"-d8", "MUSIC\\TUNE.MOD"}), 0);
