@@ -120,6 +120,7 @@ bool BoxRenderer::take(SoundTimeline& timeline, Ticks until, RenderJob& job) {
     RenderJob::Source& slice = job.sources[s];
     slice.route = sources[s].options.route;
     slice.acCoupled = sources[s].options.acCoupled;
+    slice.lowPassHz = sources[s].options.lowPassHz;
     sources[s].level.takeUntil(end, slice.level.start, slice.level.changes);
     sources[s].gainLeft.takeUntil(end, slice.gainLeft.start, slice.gainLeft.changes);
     sources[s].gainRight.takeUntil(end, slice.gainRight.start, slice.gainRight.changes);
@@ -150,7 +151,8 @@ void BoxRenderer::renderJob(const RenderJob& job, std::vector<StereoFrame>& out)
   right_.assign(count, 0);
 
   if (couplings_.size() < job.sources.size()) couplings_.resize(job.sources.size());
-  for (std::size_t s = 0; s < job.sources.size(); ++s) addSource(job.sources[s], couplings_[s], count);
+  if (lowPasses_.size() < job.sources.size()) lowPasses_.resize(job.sources.size());
+  for (std::size_t s = 0; s < job.sources.size(); ++s) addSource(job.sources[s], couplings_[s], lowPasses_[s], count, job.first);
 
   const std::size_t first = out.size();
   out.resize(first + count);
@@ -158,26 +160,85 @@ void BoxRenderer::renderJob(const RenderJob& job, std::vector<StereoFrame>& out)
   for (std::size_t k = 0; k < count; ++k) frames[k] = StereoFrame{clampSample(left_[k] >> 16), clampSample(right_[k] >> 16)};
 }
 
-void BoxRenderer::addSource(const RenderJob::Source& source, Coupling& coupling, std::size_t count) {
+bool BoxRenderer::LowPass::settled() const {
+  for (const Section& s : sections)
+    if (std::abs(s.z1) >= 0.5 || std::abs(s.z2) >= 0.5) return false;
+  return true;
+}
+
+void BoxRenderer::designLowPass(LowPass& lowPass, double cornerHz) const {
+  // Bilinear-transformed Butterworth sections (the audio cookbook's low-pass biquad).
+  const double fineRate = static_cast<double>(rate_) * kLowPassOversampling;
+  const double w0 = 2.0 * std::numbers::pi * std::min(cornerHz, 0.45 * fineRate) / fineRate;
+  for (std::size_t k = 0; k < LowPass::kSections; ++k) {
+    const double q = 1.0 / (2.0 * std::sin((2.0 * static_cast<double>(k) + 1.0) * std::numbers::pi / (4.0 * LowPass::kSections)));
+    const double alpha = std::sin(w0) / (2.0 * q);
+    const double a0 = 1.0 + alpha;
+    LowPass::Section& s = lowPass.sections[k];
+    s.b0 = (1.0 - std::cos(w0)) / 2.0 / a0;
+    s.b1 = (1.0 - std::cos(w0)) / a0;
+    s.b2 = s.b0;
+    s.a1 = -2.0 * std::cos(w0) / a0;
+    s.a2 = (1.0 - alpha) / a0;
+    s.z1 = s.z2 = 0;
+  }
+  lowPass.cornerHz = cornerHz;
+}
+
+void BoxRenderer::integrateLowPassed(const RenderJob::Slice& level, LowPass& lowPass, std::size_t count, std::uint64_t first) {
+  const std::uint64_t fineRate = static_cast<std::uint64_t>(rate_) * kLowPassOversampling;
+  const std::size_t fineCount = count * kLowPassOversampling;
+  // The fine samples' boundaries; every kLowPassOversampling-th is an output sample's own.
+  fineBounds_.resize(fineCount + 1);
+  const auto ticks = static_cast<std::uint64_t>(kTicksPerSecond);
+  for (std::size_t k = 0; k <= fineCount; ++k) {
+    const std::uint64_t index = first * kLowPassOversampling + k;
+    fineBounds_[k] = static_cast<Ticks>(index / fineRate * ticks + index % fineRate * ticks / fineRate);
+  }
+  fineAverage_.resize(fineCount);
+  std::int32_t* fine = fineAverage_.data();
+  integrate(level, fineBounds_, fineCount, static_cast<Ticks>(ticks / fineRate), [fine](std::size_t k, std::int32_t value) { fine[k] = value; });
+  for (std::size_t k = 0; k < count; ++k) {
+    double sum = 0;
+    for (std::uint32_t j = 0; j < kLowPassOversampling; ++j) {
+      double x = fine[k * kLowPassOversampling + j];
+      for (LowPass::Section& s : lowPass.sections) {
+        const double y = s.b0 * x + s.z1;
+        s.z1 = s.b1 * x - s.a1 * y + s.z2;
+        s.z2 = s.b2 * x - s.a2 * y;
+        x = y;
+      }
+      sum += x;
+    }
+    average_[k] = nearest(sum / kLowPassOversampling);
+  }
+}
+
+void BoxRenderer::addSource(const RenderJob::Source& source, Coupling& coupling, LowPass& lowPass, std::size_t count, std::uint64_t first) {
   const bool silent = source.level.changes.empty() && source.level.start == 0;
-  // A coupled source is silent too once what it last did has died away.
-  const bool settled = coupling.input == 0 && std::abs(coupling.output) < 0.5;
-  if (silent && (!source.acCoupled || settled)) {
+  const bool filtered = source.lowPassHz > 0;
+  // A coupled or filtered source is silent too once what it last did has died away.
+  const bool settled = coupling.input == 0 && std::abs(coupling.output) < 0.5 && (!filtered || lowPass.settled());
+  if (silent && ((!source.acCoupled && !filtered) || settled)) {
     coupling.output = 0;
     return;
   }
+  if (filtered && lowPass.cornerHz != source.lowPassHz) designLowPass(lowPass, source.lowPassHz);
   const Ticks shortDuration = kTicksPerSecond / rate_;
   // The common case, a source heard on one side at a steady gain, goes straight to that side.
   const bool oneSide = source.route != SoundRoute::both;
   const RenderJob::Slice& sideGain = source.route == SoundRoute::right ? source.gainRight : source.gainLeft;
-  if (oneSide && !source.acCoupled && sideGain.changes.empty()) {
+  if (oneSide && !source.acCoupled && !filtered && sideGain.changes.empty()) {
     std::int64_t* side = (source.route == SoundRoute::right ? right_ : left_).data();
     const std::int64_t gain = sideGain.start;
     integrate(source.level, bounds_, count, shortDuration, [side, gain](std::size_t k, std::int32_t average) { side[k] += average * gain; });
     return;
   }
   std::int32_t* average = average_.data();
-  integrate(source.level, bounds_, count, shortDuration, [average](std::size_t k, std::int32_t value) { average[k] = value; });
+  if (filtered)
+    integrateLowPassed(source.level, lowPass, count, first);
+  else
+    integrate(source.level, bounds_, count, shortDuration, [average](std::size_t k, std::int32_t value) { average[k] = value; });
 
   if (source.acCoupled) {
     for (std::size_t k = 0; k < count; ++k) {

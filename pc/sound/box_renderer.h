@@ -26,6 +26,7 @@ struct RenderJob {
   struct Source {
     SoundRoute route = SoundRoute::both;
     bool acCoupled = false;
+    double lowPassHz = 0;
     Slice level;
     Slice gainLeft;
     Slice gainRight;
@@ -66,8 +67,25 @@ class BoxRenderer {
     double input = 0;
     double output = 0;
   };
+  // An eighth-order Butterworth low-pass, four biquad sections, run at kLowPassOversampling
+  // times the output rate so that the carrier's harmonics are gone before the samples are
+  // taken (otherwise they fold back into the audible band).
+  struct LowPass {
+    static constexpr std::size_t kSections = 4;
+    struct Section {
+      double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+      double z1 = 0, z2 = 0;
+    };
+    double cornerHz = 0;
+    Section sections[kSections];
+    bool settled() const;
+  };
+  static constexpr std::uint32_t kLowPassOversampling = 4;
 
-  void addSource(const RenderJob::Source& source, Coupling& coupling, std::size_t count);
+  void addSource(const RenderJob::Source& source, Coupling& coupling, LowPass& lowPass, std::size_t count, std::uint64_t first);
+  // Integrates a low-passed source into average_ (count output samples from `first`).
+  void integrateLowPassed(const RenderJob::Slice& level, LowPass& lowPass, std::size_t count, std::uint64_t first);
+  void designLowPass(LowPass& lowPass, double cornerHz) const;
   std::uint64_t lastBoundAtOrBefore(Ticks when) const;
 
   // Taking side.
@@ -81,6 +99,9 @@ class BoxRenderer {
   std::vector<std::int64_t> left_;
   std::vector<std::int64_t> right_;
   std::vector<Coupling> couplings_;
+  std::vector<LowPass> lowPasses_;
+  std::vector<Ticks> fineBounds_;
+  std::vector<std::int32_t> fineAverage_;
 };
 
 }  // namespace pc

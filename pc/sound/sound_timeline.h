@@ -31,6 +31,9 @@ struct SoundSourceOptions {
   // Whether every change of the level counts as output activity. Sources whose level moves all
   // the time while nothing audible changes (a carrier wave) report activity themselves.
   bool changesAreActivity = true;
+  // The corner of the source's own physical low-pass, 0 for none. A speaker cone and its driver
+  // do not follow a pulse-width carrier: only the slow changes of its average are heard.
+  double lowPassHz = 0;
 };
 
 // A device that works out its levels lazily (a DAC fed by DMA, a synthesiser, a timer-driven

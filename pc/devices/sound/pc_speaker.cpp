@@ -6,7 +6,7 @@ namespace pc {
 PcSpeaker::PcSpeaker(Machine& machine, SoundTimeline& timeline)
     : machine_(machine),
       timeline_(timeline),
-      source_(timeline.addSource(SoundSourceOptions{"PC speaker", SoundRoute::both, true, false})) {
+      source_(timeline.addSource(SoundSourceOptions{"PC speaker", SoundRoute::both, true, false, kConeCornerHz})) {
   timeline_.addProducer(*this);
   claim_ = machine.ports().claim(kPort, 1, *this);
 }

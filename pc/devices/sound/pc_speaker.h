@@ -31,6 +31,9 @@ class PcSpeaker final : public Component, public PortDevice, public SoundProduce
   static constexpr std::uint8_t kTimerOutput = 0x20;    // read only: timer channel 2's output
   // The level of a speaker cone pushed fully out.
   static constexpr std::int32_t kOnLevel = kFullScaleLevel / 2;
+  // The small cone and its driver pass the music a pulse-width player makes (up to half its
+  // rate) but not the carrier at the rate itself: 12 kHz and up are at least 60 dB down.
+  static constexpr double kConeCornerHz = 5000;
 
   PcSpeaker(Machine& machine, SoundTimeline& timeline);
   ~PcSpeaker() override;
