@@ -18,6 +18,10 @@ volatile std::sig_atomic_t haveSavedMode = 0;
 volatile std::sig_atomic_t screenActive = 0;
 volatile std::sig_atomic_t resized = 0;
 volatile std::sig_atomic_t mouseReporting = 0;
+volatile std::sig_atomic_t titlePushed = 0;
+// Title stack of xterm and its kin (tmux too): keep the current title, and take it back.
+constexpr std::string_view kPushTitle = "\x1b[22;0t";
+constexpr std::string_view kPopTitle = "\x1b[23;0t";
 
 void onWindowChange(int) { resized = 1; }
 }  // namespace
@@ -46,9 +50,24 @@ Terminal::~Terminal() {
   setMouseReporting(false);
   if (screenActive) write(kLeaveScreen);
   screenActive = 0;
+  if (titlePushed) write(kPopTitle);
+  titlePushed = 0;
   if (raw_) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &savedMode);
   haveSavedMode = 0;
   sigaction(SIGWINCH, &previousWinch_, nullptr);
+}
+
+void Terminal::setTitle(std::string_view title) {
+  if (!outputIsTerminal_) return;
+  if (!titlePushed) {
+    write(kPushTitle);
+    titlePushed = 1;
+  }
+  std::string sequence = "\x1b]2;";
+  for (char c : title)
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) sequence.push_back(c);
+  sequence += "\x07";
+  write(sequence);
 }
 
 bool Terminal::takeResized() {
@@ -95,6 +114,10 @@ void Terminal::emergencyRestore() {
   }
   if (screenActive) {
     ssize_t ignored = ::write(STDOUT_FILENO, kLeaveScreen.data(), kLeaveScreen.size());
+    (void)ignored;
+  }
+  if (titlePushed) {
+    ssize_t ignored = ::write(STDOUT_FILENO, kPopTitle.data(), kPopTitle.size());
     (void)ignored;
   }
   if (haveSavedMode) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &savedMode);

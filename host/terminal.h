@@ -24,6 +24,10 @@ class Terminal {
   // The bytes typed so far, without waiting.
   std::string readAvailable();
 
+  // Sets the window title; the first call keeps the terminal's own title on its title stack,
+  // and it comes back when the terminal is restored.
+  void setTitle(std::string_view title);
+
   // True once after the terminal window changed its size (the screen view draws everything).
   bool takeResized();
 
@@ -46,6 +50,7 @@ class Terminal {
   bool inputIsTerminal_ = false;
   bool outputIsTerminal_ = false;
   bool raw_ = false;
+  bool titleSet_ = false;
   struct sigaction previousWinch_ {};
 };
 

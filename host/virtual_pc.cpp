@@ -11,6 +11,7 @@
 #include "host/terminal.h"
 #include "host/terminal_keyboard.h"
 #include "host/terminal_screen.h"
+#include "host/terminal_title.h"
 #include "host/text_capture.h"
 #include "host/trace_file.h"
 #include "pc/devices/text_video.h"
@@ -31,6 +32,7 @@ struct VirtualPc::Services {
   std::optional<UnattendedEscape> unattended;
   std::optional<Timeout> timeout;
   std::optional<HostClockPacer> pacer;
+  std::optional<TerminalTitle> title;
 };
 
 std::unique_ptr<VirtualPc> VirtualPc::boot(PcSetup setup, std::string& error) {
@@ -91,6 +93,8 @@ std::unique_ptr<VirtualPc> VirtualPc::boot(PcSetup setup, std::string& error) {
     services.session.add(services.timeout.emplace(machine, static_cast<pc::Ticks>(*settings.timeoutSeconds * static_cast<double>(pc::kTicksPerSecond))));
   if (settings.clock == pc::ClockMode::realtime && !pc->audio_->pacesMachine()) services.session.add(services.pacer.emplace());
   if (pc->screen_) services.session.add(*pc->screen_);
+  if (pc->terminal_ && pc->terminal_->outputIsTerminal())
+    services.session.add(services.title.emplace(machine, *pc->terminal_, *pc->dos_, pc->audio_->destinationText()));
   services.session.attach();
   return pc;
 }

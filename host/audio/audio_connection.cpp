@@ -48,6 +48,15 @@ AudioConnection::~AudioConnection() {
   if (wav_) wav_->close();
 }
 
+std::string AudioConnection::destinationText() const {
+  switch (destination_) {
+    case Destination::device: return "sound device";
+    case Destination::wav: return machine_.settings().sound.substr(4);
+    case Destination::nowhere: return "nowhere";
+  }
+  return {};
+}
+
 void AudioConnection::switchedOff() {
   if (device_) {
     device_->setPacing(false);

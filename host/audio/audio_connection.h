@@ -27,6 +27,8 @@ class AudioConnection {
   AudioConnection& operator=(const AudioConnection&) = delete;
 
   Destination destination() const { return destination_; }
+  // Where the sound goes, in words: "sound device", the WAV file's name, or "nowhere".
+  std::string destinationText() const;
   // The sound device was wanted and none opened: the machine plays, but nobody hears it.
   bool deviceMissing() const { return deviceMissing_; }
   // In the `realtime` clock with a sound device, the device's demand paces the machine and no
