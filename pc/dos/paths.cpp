@@ -58,7 +58,11 @@ ParsedPath parsePath(std::string_view path, const PathComponents& current) {
 std::string fullDosPath(const PathComponents& components) {
   std::string result = "C:";
   if (components.empty()) return result + "\\";
-  for (const auto& c : components) result += "\\" + upperCase(c);
+  // Appended piece by piece: GCC 12 at -O3 takes `"\\" + text` for an overlapping copy.
+  for (const auto& c : components) {
+    result += '\\';
+    result += upperCase(c);
+  }
   return result;
 }
 
