@@ -100,8 +100,8 @@ TEST_F(BrellixMachine, MissingFileIsReportedAndTheLoopGoesOn) {
 }
 
 TEST_F(BrellixMachine, RawFileThatCannotBeCreatedOrWrittenIsSaidInOneLineAndTheRunGoesOn) {
-  folder.write("A.MOD", toneMod(4));
-  folder.write("B.MOD", toneMod(4));
+  folder.write("A.MOD", formats::writers::loopedToneMod(4));
+  folder.write("B.MOD", formats::writers::loopedToneMod(4));
   std::filesystem::create_directory(folder.path() / "A.RAW");  // a folder is in the way
   const bool fullDevice = std::filesystem::exists("/dev/full");
   if (fullDevice) std::filesystem::create_symlink("/dev/full", folder.path() / "B.RAW");  // every write fails
