@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, DpmiHostTest,
                          ::testing::Values(HostCase{"486", "real", "0.90", "1", 0x005A, 0x0007, 4},
                                            HostCase{"386", "v86", "1.0", "0", 0x0100, 0x0001, 3},
                                            HostCase{"286", "real", "0.9", "0", 0x0009, 0x0002, 2},
-                                           // an unreadable version keeps the default 0.90
+                                           // values the settings refuse (the run would end before it starts) leave the defaults
                                            HostCase{"586", "v86", "x.y", "1", 0x005A, 0x0005, 4}));
 
 TEST(DpmiHost, OtherMultiplexCallsPassOnAndUnknownServicesFail) {

@@ -68,6 +68,11 @@ TEST(SettingsTest, ValuesThatCannotBeUsedAreNamed) {
       {"PCSIM_UPPER_KB", "-1", "PCSIM_UPPER_KB: '-1' is not a number from 0 to 192"},
       {"PCSIM_HEAP_KB", "4194304", "PCSIM_HEAP_KB: '4194304' is not a number from 0 to 4194303"},
       {"PCSIM_UNATTENDED_ESC", "never", "PCSIM_UNATTENDED_ESC: 'never' is not a number of seconds above 0"},
+      {"PCSIM_CPU", "8086", "PCSIM_CPU: '8086' is not 286, 386 or 486"},
+      {"PCSIM_DPMI", "dos4gw", "PCSIM_DPMI: 'dos4gw' is not none, real or v86"},
+      {"PCSIM_DPMI_VERSION", "1", "PCSIM_DPMI_VERSION: '1' is not a version such as 0.90 or 1.0"},
+      {"PCSIM_DPMI_VERSION", "0.100", "PCSIM_DPMI_VERSION: '0.100' is not a version such as 0.90 or 1.0"},
+      {"PCSIM_DPMI_VM", "swap", "PCSIM_DPMI_VM: 'swap' is not 1 or 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + "=" + c.value);
