@@ -125,13 +125,13 @@ class Run {
   }
 
   void runShell() {
-    std::vector<std::string> words;
+    std::string commandLine;
     if (settings_.shellCommand.empty()) writer_->write(kTypeExit);
-    else words = {"/C", settings_.shellCommand};
+    else commandLine = "/C " + settings_.shellCommand;
     const auto comspec = machine_.environment().find("COMSPEC");
     runtime_.handBack();
     if (comspec != machine_.environment().end() && !comspec->second.empty())
-      pc::dos::exec(machine_, comspec->second, pc::dos::ExecParameters{std::string(), &words});
+      pc::dos::exec(machine_, comspec->second, commandLine);
     runtime_.takeOver();
   }
 
