@@ -24,6 +24,7 @@ namespace sample {
 inline constexpr std::size_t kNameOffset = 1;
 inline constexpr std::size_t kNameBytes = 30;
 inline constexpr std::size_t kVolumeOffset = 31;
+inline constexpr std::size_t kRateOffset = 32;  // 16-bit: the sample's rate at middle C
 inline constexpr std::size_t kLengthOffset = 34;
 inline constexpr std::size_t kLoopStartOffset = 38;
 inline constexpr std::size_t kLoopLengthOffset = 42;

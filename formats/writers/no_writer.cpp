@@ -24,8 +24,7 @@ std::vector<std::uint8_t> NoFile::build() const {
     out.u8(0x16);
     out.text(sample.name, 30);
     out.u8(sample.volume);
-    out.u8(0);
-    out.u8(0x21);
+    out.le16(sample.rateHz);
     out.le32(sample.length);
     out.le32(sample.loopStart);
     out.le32(sample.loopLength);

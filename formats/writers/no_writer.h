@@ -12,6 +12,7 @@ namespace formats::writers {
 struct NoSample {
   std::string name;
   std::uint8_t volume = 64;
+  std::uint16_t rateHz = 8448;  // what the tracker writes in every record
   std::uint32_t length = 0;
   std::uint32_t loopStart = 0;
   std::uint32_t loopLength = 0;

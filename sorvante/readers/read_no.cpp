@@ -25,8 +25,9 @@ namespace code = soundkit::code;
 
 constexpr std::uint8_t kDefaultTempo = 125;
 constexpr std::uint8_t kDefaultSpeed = 6;
-constexpr std::uint16_t kRate = 8368;
-constexpr std::uint8_t kFirstNote = 36;
+constexpr std::uint16_t kDefaultRate = 8368;  // for a record that gives no rate
+// Note 1 is the lowest C, two octaves below middle C (note 25).
+constexpr std::uint8_t kFirstNote = 35;
 constexpr std::uint8_t kOrderEnd = 0xFF;
 constexpr std::array<std::int8_t, 4> kPan4 = {soundkit::kPanLeft, soundkit::kPanRight, soundkit::kPanRight, soundkit::kPanLeft};
 
@@ -40,7 +41,8 @@ void fillInstrument(soundkit::InstrumentRecord& instrument, std::span<const std:
     instrument.name[i] = static_cast<char>(record[sample::kNameOffset + i]);
     if (i < 12) instrument.fileName[i] = instrument.name[i];
   }
-  instrument.rateHz = kRate;
+  const std::uint16_t rate = formats::le16At<sample::kRateOffset>(record);
+  instrument.rateHz = rate != 0 ? rate : kDefaultRate;
   instrument.volume = formats::byteAt<sample::kVolumeOffset>(record);
   instrument.length = formats::le32At<sample::kLengthOffset>(record);
   instrument.loopStart = formats::le32At<sample::kLoopStartOffset>(record);

@@ -1,13 +1,14 @@
 // Readers of the formats besides MOD, on fixtures built in code: every AMF version (and both
 // layouts of version 10), "PS16" event lists and delta samples, the 669 loop end, the MMD0
-// instrument bits and blocks of different widths, and S3M channel settings, slide memory and
-// packed samples. The built AMF and "PS16" files are also compared with checked-in dumps.
+// instrument bits and blocks of different widths, "NO" notes and rates, and S3M channel
+// settings, slide memory and packed samples. The built AMF and "PS16" files are also compared with checked-in dumps.
 #include <gtest/gtest.h>
 
 #include "../support/golden_file.h"
 #include "formats/writers/amf_writer.h"
 #include "formats/writers/composer669_writer.h"
 #include "formats/writers/med_writer.h"
+#include "formats/writers/no_writer.h"
 #include "formats/writers/ps16_writer.h"
 #include "formats/writers/s3m_writer.h"
 #include "kit_loader.h"
@@ -243,6 +244,25 @@ TEST_F(Readers, MedInstrumentBitsAndBlocksOfDifferentWidths) {
   f.blocks[1].cells = mmd0Block(17, 0, formats::writers::mmd0Cell(2, 1, 0, 0));
   EXPECT_EQ(load(f.build(), "SONG.MED").result, load::kUnsupported);
   EXPECT_EQ(heapUsed(), 0u);
+}
+
+// ---- "NO"
+
+TEST_F(Readers, NoNotesStartAtTheLowestCAndSamplesKeepTheirRate) {
+  formats::writers::NoFile f;
+  f.orders = {0};
+  f.samples = {{.name = "rated", .rateHz = 16000, .length = 4, .data = {0x80, 0x90, 0x80, 0x70}},
+               {.name = "unrated", .rateHz = 0, .length = 4, .data = {0x80, 0x90, 0x80, 0x70}}};
+  formats::writers::NoPattern pattern;
+  pattern.rows = {{{25, 0x00, 0xFF, 0xFF}}, {{0x40 | 1, 0x00, 0xFF, 0xFF}}};  // note 25, instrument 1; note 1, instrument 2
+  f.patterns = {pattern};
+  load(f.build(), "SONG.LIQ");
+  ASSERT_EQ(outcome.result, load::kLoaded);
+  const soundkit::ModuleRecord& m = *outcome.module;
+  // Note 25 is middle C, where a sample plays at its own rate; note 1 is two octaves lower.
+  EXPECT_EQ(eventsOf(m.positions[0].tracks[0].track), (std::vector<TrackEvent>{{0, 0x80, 0}, {0, 60, 64}, {1, 0x80, 1}, {1, 36, 64}}));
+  EXPECT_EQ(m.instruments[0].rateHz, 16000);
+  EXPECT_EQ(m.instruments[1].rateHz, 8368);  // a record without a rate
 }
 
 // ---- S3M
