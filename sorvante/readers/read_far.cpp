@@ -1,7 +1,7 @@
 // The FAR reader: a header with the song text, the 256-entry order list and the pattern length
 // table; patterns of 16-channel rows from the header length on; then the sample map and, for
-// each sample it names, a 48-byte record and its signed data. The samples come after the
-// patterns in the file, so they are read first. The song's default tempo is its speed, and it
+// each sample it names, a 48-byte record and its signed data (8-bit, or 16-bit of which the high
+// bytes are kept). The samples come after the patterns in the file, so they are read first. The song's default tempo is its speed, and it
 // plays at tempo 80; the file's panning map is not used.
 #include <algorithm>
 #include <array>
@@ -81,6 +81,21 @@ void convertColumn(ReaderContext& context, const std::uint8_t* rows, int rowCoun
   if (rowCount < kRows) column.add(static_cast<std::uint8_t>(std::max(rowCount - 1, 0)), code::kPatternBreak, std::uint8_t{0});
 }
 
+// A 16-bit sample's data as 8-bit data: the high byte of each little-endian frame. Its length and
+// loop, which the record counts in bytes, become frames.
+std::int16_t load16BitSample(ReaderContext& context, std::uint8_t index) {
+  soundkit::InstrumentRecord& instrument = context.module.instruments[index];
+  const std::uint64_t left = context.file.length() > context.file.position() ? context.file.length() - context.file.position() : 0;
+  std::vector<std::uint8_t> raw(static_cast<std::size_t>(std::min<std::uint64_t>(instrument.length, left)));
+  const std::uint32_t got = context.file.readSome(raw);
+  instrument.length /= 2;
+  instrument.loopStart /= 2;
+  instrument.loopEnd /= 2;
+  std::vector<std::uint8_t> high(got / 2);
+  for (std::size_t i = 0; i < high.size(); ++i) high[i] = raw[2 * i + 1];
+  return storeSample(context, index, high, true);
+}
+
 }  // namespace
 
 std::int16_t readFar(ReaderContext& context) {
@@ -121,7 +136,8 @@ std::int16_t readFar(ReaderContext& context) {
     // Which instruments play is known only after the patterns: -s keeps every sample here (it
     // still shares equal ones), so the instrument counts as played while its data loads.
     module.instruments[i].type = 1;
-    sampleResult = loadSample(context, static_cast<std::uint8_t>(i), true);
+    sampleResult = record[far::sample::kTypeOffset] != 0 ? load16BitSample(context, static_cast<std::uint8_t>(i))
+                                                        : loadSample(context, static_cast<std::uint8_t>(i), true);
     module.instruments[i].type = 0;
     if (sampleResult < 0) return sampleResult;
   }

@@ -1,12 +1,14 @@
 // Readers of the formats besides MOD, on fixtures built in code: every AMF version (and both
-// layouts of version 10), "PS16" event lists and delta samples, the 669 loop end, the MMD0
-// instrument bits and blocks of different widths, "NO" notes and rates, and S3M channel
-// settings, slide memory and packed samples. The built AMF and "PS16" files are also compared with checked-in dumps.
+// layouts of version 10), "PS16" event lists and delta samples, the 669 loop end, FAR 16-bit
+// samples, the MMD0 instrument bits and blocks of different widths, "NO" notes and rates, and
+// S3M channel settings, slide memory and packed samples. The built AMF and "PS16" files are
+// also compared with checked-in dumps.
 #include <gtest/gtest.h>
 
 #include "../support/golden_file.h"
 #include "formats/writers/amf_writer.h"
 #include "formats/writers/composer669_writer.h"
+#include "formats/writers/far_writer.h"
 #include "formats/writers/med_writer.h"
 #include "formats/writers/no_writer.h"
 #include "formats/writers/ps16_writer.h"
@@ -211,6 +213,31 @@ TEST_F(Readers, The669LoopFieldIsTheLoopEnd) {
   EXPECT_EQ(m.instruments[1].loopEnd, 0u);
   EXPECT_EQ(m.tempo, 80);
   EXPECT_EQ(eventsOf(m.positions[0].tracks[0].track), (std::vector<TrackEvent>{{0, 0x80, 0}, {0, 60, 64}}));
+}
+
+// ---- FAR
+
+TEST_F(Readers, Far16BitSamplesKeepTheirHighBytes) {
+  formats::writers::FarFile f;
+  f.orders = {0};
+  f.patterns[0].rows.resize(1);
+  // 300 frames whose high bytes count up, looped from frame 50 (byte 100) to the end.
+  formats::writers::FarSample wide{.name = "wide", .repeatStart = 100, .repeatEnd = 600, .type = 1, .loopMode = 8};
+  for (unsigned i = 0; i < 300; ++i) wide.data.insert(wide.data.end(), {0xAA, static_cast<std::uint8_t>(i)});
+  f.samples[0] = wide;
+  f.samples[1] = formats::writers::FarSample{.name = "narrow", .data = {0x01, 0x02}};
+  load(f.build(), "SONG.FAR");
+  ASSERT_EQ(outcome.result, load::kLoaded);
+  const soundkit::InstrumentRecord& in = outcome.module->instruments[0];
+  ASSERT_EQ(in.length, 300u);
+  EXPECT_EQ(in.loopStart, 50u);
+  EXPECT_EQ(in.loopEnd, 300u);
+  for (unsigned i = 0; i < 300; ++i) ASSERT_EQ(in.sample[i], static_cast<std::uint8_t>(i ^ 0x80)) << i;
+  // The 8-bit sample after it is read from its own place.
+  const soundkit::InstrumentRecord& next = outcome.module->instruments[1];
+  ASSERT_EQ(next.length, 2u);
+  EXPECT_EQ(next.sample[0], 0x81);
+  EXPECT_EQ(next.sample[1], 0x82);
 }
 
 // ---- MED
