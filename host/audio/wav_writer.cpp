@@ -1,6 +1,8 @@
 // RIFF/WAVE output of 16-bit stereo frames.
 #include "host/audio/wav_writer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <bit>
@@ -31,17 +33,24 @@ void put32(std::uint8_t* p, std::uint32_t v) {
 }  // namespace
 
 std::unique_ptr<WavWriter> WavWriter::create(const std::string& path, std::uint32_t rateHz, std::string* error) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  // An existing file is written over in place and cut to length when closed: emptying it
+  // first would make the host free its cached pages only to allocate and clear them again,
+  // which costs several times the writing itself for a capture made again and again.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  struct stat status {};
+  std::FILE* file = fd >= 0 && ::fstat(fd, &status) == 0 ? ::fdopen(fd, "wb") : nullptr;
   if (!file) {
     if (error) *error = path + ": " + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
     return nullptr;
   }
-  std::unique_ptr<WavWriter> writer(new WavWriter(file, rateHz));
+  std::unique_ptr<WavWriter> writer(new WavWriter(file, rateHz, S_ISREG(status.st_mode)));
   writer->writeHeader();
   return writer;
 }
 
-WavWriter::WavWriter(std::FILE* file, std::uint32_t rate) : buffer_(kWriteBufferBytes), file_(file), rate_(rate) {
+WavWriter::WavWriter(std::FILE* file, std::uint32_t rate, bool regularFile)
+    : buffer_(kWriteBufferBytes), file_(file), rate_(rate), regularFile_(regularFile) {
   std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
 }
 
@@ -99,6 +108,9 @@ void WavWriter::truncate(std::uint64_t frames) {
 void WavWriter::close() {
   if (!file_) return;
   writeHeader();
+  // What is left of an earlier, longer file goes.
+  if (std::fflush(file_) != 0) failed_ = true;
+  if (regularFile_ && ::ftruncate(::fileno(file_), static_cast<off_t>(kHeaderBytes + frames_ * kBytesPerFrame)) != 0) failed_ = true;
   if (std::fclose(file_) != 0) failed_ = true;
   file_ = nullptr;
 }

@@ -1,5 +1,7 @@
 // Writes the machine's sound into a WAV file: 16-bit stereo PCM at the writer's rate. The sizes
-// in the header are brought up to date as the file grows and when it is closed.
+// in the header are brought up to date as the file grows and when it is closed. An existing
+// file is written over in place and cut to length when closed; until then the header tells
+// where this capture's sound ends.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +35,7 @@ class WavWriter final : public pc::AudioSink {
   bool failed() const { return failed_; }
 
  private:
-  WavWriter(std::FILE* file, std::uint32_t rate);
+  WavWriter(std::FILE* file, std::uint32_t rate, bool regularFile);
   void writeHeader();
 
   // The file's stdio buffer: large, so that the host sees a write per second of sound rather
@@ -43,6 +45,7 @@ class WavWriter final : public pc::AudioSink {
   std::uint32_t rate_;
   std::uint64_t frames_ = 0;
   std::uint64_t framesAtLastHeader_ = 0;
+  bool regularFile_;  // only a regular file can be cut to length
   bool failed_ = false;
 };
 

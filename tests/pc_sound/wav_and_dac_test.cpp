@@ -71,6 +71,27 @@ TEST(WavWriter, HeaderDescribesSixteenBitStereoAndTheDataThatFollows) {
   EXPECT_EQ(le16(b, 54), 0x8000);
 }
 
+TEST(WavWriter, ALongerFileWrittenOverEndsWithTheNewSound) {
+  const auto path = tempFile("wav_over");
+  {
+    std::ofstream old(path, std::ios::binary);
+    old << std::string(1000, 'x');
+  }
+  {
+    auto writer = host::WavWriter::create(path.string(), 44100, nullptr);
+    ASSERT_TRUE(writer);
+    const StereoFrame frames[] = {{5, -5}, {6, -6}};
+    writer->write(frames);
+  }
+  auto b = readFile(path);
+  std::filesystem::remove(path);
+  ASSERT_EQ(b.size(), 44u + 8u);
+  EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+  EXPECT_EQ(le32(b, 4), 36u + 8u);
+  EXPECT_EQ(le32(b, 40), 8u);
+  EXPECT_EQ(le16(b, 48), 6);
+}
+
 TEST(WavWriter, UnwritablePathIsReported) {
   std::string error;
   EXPECT_FALSE(host::WavWriter::create("/nonexistent-dir/x.wav", 44100, &error));
