@@ -2,6 +2,7 @@
 #include "pc/port_bus.h"
 
 #include <algorithm>
+#include <new>
 
 namespace pc {
 
@@ -17,6 +18,10 @@ std::vector<std::uint8_t> PortRecorder::writtenTo(std::uint16_t port) const {
   for (const auto& a : accesses_)
     if (a.write && a.port == port) result.push_back(a.value);
   return result;
+}
+
+PortBus::PortBus() : owners_(static_cast<PortDevice**>(std::calloc(0x10000, sizeof(PortDevice*)))) {
+  if (!owners_) throw std::bad_alloc();
 }
 
 void PortBus::addObserver(PortObserver* observer) {

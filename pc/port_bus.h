@@ -1,8 +1,8 @@
 // The I/O port bus: devices claim port ranges; unclaimed ports read 0xFF and ignore writes.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -77,7 +77,7 @@ struct RefusedClaim {
 
 class PortBus {
  public:
-  PortBus() { owners_.fill(nullptr); }
+  PortBus();
   // Claims [first, first + count) for `device`. A range that overlaps ports of another device
   // is refused whole: the claim comes back empty and is listed in refusedClaims().
   [[nodiscard]] PortClaim claim(std::uint16_t first, std::uint16_t count, PortDevice& device);
@@ -99,7 +99,13 @@ class PortBus {
     for (PortObserver* observer : observers_) observer->portAccess(access);
   }
 
-  std::array<PortDevice*, 0x10000> owners_;
+  // The owner of every port. Zeroed memory from the host (null pointers are all zero bits
+  // here): pages of ports nobody claims are never touched, so the table of 64K ports costs
+  // the few kilobytes where devices sit rather than half a megabyte.
+  struct FreeMemory {
+    void operator()(PortDevice** table) const { std::free(table); }
+  };
+  std::unique_ptr<PortDevice*[], FreeMemory> owners_;
   std::vector<PortObserver*> observers_;
   PortRecorder* recorder_ = nullptr;
   std::vector<RefusedClaim> refused_;

@@ -18,8 +18,9 @@ namespace pc {
 
 class RenderWorker {
  public:
-  // How many stretches may wait: beyond that the machine waits for the worker.
-  static constexpr std::size_t kQueueLimit = 32;
+  // How many stretches may wait: beyond that the machine waits for the worker. A few are
+  // enough to ride out the host's hiccups; every stretch in flight holds its level changes.
+  static constexpr std::size_t kQueueLimit = 4;
 
   // `renderer` renders (its rendering half only) into `sink`; both must outlive the worker.
   RenderWorker(BoxRenderer& renderer, AudioSink& sink);
