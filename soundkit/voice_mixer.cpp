@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace soundkit {
 
 namespace {
@@ -131,30 +135,80 @@ void VoiceMixer::mixVoice(Voice& v, std::int32_t leftGain, std::int32_t rightGai
 
 std::int32_t VoiceMixer::finished(std::int32_t sum) const { return std::clamp(sum >> shift_, -32768, 32767); }
 
+// Eight frames at a time where SSE2 is there: the shift, the saturation to 16 bits (a signed
+// pack saturates exactly as the clamp does) and, for 8-bit output, the high byte made unsigned.
+#if defined(__SSE2__)
+namespace {
+
+// Sums k..k+7 shifted down and saturated to 16 bits.
+__m128i saturated16(const std::int32_t* sums, std::size_t k, __m128i shift) {
+  const __m128i low = _mm_sra_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + k)), shift);
+  const __m128i high = _mm_sra_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + k + 4)), shift);
+  return _mm_packs_epi32(low, high);
+}
+
+// 16-bit samples as unsigned 8-bit ones: the high byte with its sign bit flipped.
+__m128i unsigned8(__m128i low, __m128i high) {
+  const __m128i flip = _mm_set1_epi16(128);
+  return _mm_packus_epi16(_mm_add_epi16(_mm_srai_epi16(low, 8), flip), _mm_add_epi16(_mm_srai_epi16(high, 8), flip));
+}
+
+}  // namespace
+#endif
+
 void VoiceMixer::finishUnsigned8(std::uint8_t* out) const {
   // Saturated to 16 bits, then the high byte with its sign bit flipped.
   const int shift = shift_;
   auto byteOf = [shift](std::int32_t sum) { return static_cast<std::uint8_t>((std::clamp(sum >> shift, -32768, 32767) >> 8) + 128); };
   const std::int32_t* left = left_.data();
   const std::int32_t* right = right_.data();
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i count = _mm_cvtsi32_si128(shift);
   if (stereo_) {
-    for (std::size_t i = 0; i < frames_; ++i) {
+    for (; i + 8 <= frames_; i += 8) {
+      const __m128i l = saturated16(left, i, count);
+      const __m128i r = saturated16(right, i, count);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), unsigned8(_mm_unpacklo_epi16(l, r), _mm_unpackhi_epi16(l, r)));
+    }
+  } else {
+    for (; i + 16 <= frames_; i += 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), unsigned8(saturated16(left, i, count), saturated16(left, i + 8, count)));
+    }
+  }
+#endif
+  if (stereo_) {
+    for (; i < frames_; ++i) {
       out[2 * i] = byteOf(left[i]);
       out[2 * i + 1] = byteOf(right[i]);
     }
   } else {
-    for (std::size_t i = 0; i < frames_; ++i) out[i] = byteOf(left[i]);
+    for (; i < frames_; ++i) out[i] = byteOf(left[i]);
   }
 }
 
 void VoiceMixer::finishSigned16(std::int16_t* out) const {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i count = _mm_cvtsi32_si128(shift_);
   if (stereo_) {
-    for (std::size_t i = 0; i < frames_; ++i) {
+    for (; i + 8 <= frames_; i += 8) {
+      const __m128i l = saturated16(left_.data(), i, count);
+      const __m128i r = saturated16(right_.data(), i, count);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi16(l, r));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 8), _mm_unpackhi_epi16(l, r));
+    }
+  } else {
+    for (; i + 8 <= frames_; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), saturated16(left_.data(), i, count));
+  }
+#endif
+  if (stereo_) {
+    for (; i < frames_; ++i) {
       out[2 * i] = static_cast<std::int16_t>(finished(left_[i]));
       out[2 * i + 1] = static_cast<std::int16_t>(finished(right_[i]));
     }
   } else {
-    for (std::size_t i = 0; i < frames_; ++i) out[i] = static_cast<std::int16_t>(finished(left_[i]));
+    for (; i < frames_; ++i) out[i] = static_cast<std::int16_t>(finished(left_[i]));
   }
 }
 
