@@ -29,18 +29,84 @@ std::int32_t nearest(double value) {
 #endif
 }
 
-// Integrates `track` over the samples between consecutive `bounds` and hands each sample's
-// average level to `put(k, average)`; every sample lasts `shortDuration` ticks or one more.
-template <typename Put>
-void integrate(const RenderJob::Slice& track, const std::vector<Ticks>& bounds, std::size_t count, Ticks shortDuration, Put put) {
-  const std::span<const LevelChange> changes = track.changes;
+// A slice's plain changes in time order.
+class PlainChanges {
+ public:
+  explicit PlainChanges(const RenderJob::Slice& slice) : change_(slice.changes.data()), end_(change_ + slice.changes.size()) {}
+  // The next change's time (kNever after the last) and level.
+  Ticks time() const { return change_ < end_ ? change_->time : kNever; }
+  std::int32_t level() const { return change_->level; }
+  void next() { ++change_; }
+
+ private:
+  const LevelChange* change_;
+  const LevelChange* end_;
+};
+
+// A slice's changes in time order with its runs taken apart: a run's samples one by one, their
+// times from the run's clock.
+class RunChanges {
+ public:
+  explicit RunChanges(const RenderJob::Slice& slice)
+      : slice_(slice), entry_(slice.changes.data()), end_(entry_ + slice.changes.size()) {
+    enter();
+  }
+  Ticks time() const { return time_; }
+  std::int32_t level() const { return level_; }
+  void next() {
+    if (run_ && ++index_ < run_->count) {
+      run_->next(time_, carried_);
+      level_ = levels_[index_];
+      return;
+    }
+    ++entry_;
+    enter();
+  }
+
+ private:
+  void enter() {
+    for (; entry_ < end_; ++entry_) {
+      if (entry_->run == kNoRun) {
+        run_ = nullptr;
+        time_ = entry_->time;
+        level_ = entry_->level;
+        return;
+      }
+      run_ = &slice_.runs[static_cast<std::size_t>(entry_->run)];
+      if (run_->count == 0) continue;
+      index_ = 0;
+      time_ = run_->first;
+      carried_ = run_->remainder;
+      levels_ = slice_.runLevels.data() + run_->offset;
+      level_ = levels_[0];
+      return;
+    }
+    run_ = nullptr;
+    time_ = kNever;
+  }
+
+  const RenderJob::Slice& slice_;
+  const LevelChange* entry_;
+  const LevelChange* end_;
+  const SampleRun* run_ = nullptr;
+  const std::int16_t* levels_ = nullptr;
+  std::uint32_t index_ = 0;
+  std::uint64_t carried_ = 0;
+  Ticks time_ = kNever;
+  std::int32_t level_ = 0;
+};
+
+// Integrates the changes over the samples between consecutive `bounds`, from level `start` on,
+// and hands each sample's average level to `put(k, average)`; every sample lasts
+// `shortDuration` ticks or one more.
+template <typename Changes, typename Put>
+void integrateChanges(std::int64_t start, Changes changes, const std::vector<Ticks>& bounds, std::size_t count, Ticks shortDuration,
+                      Put put) {
   const double shortReciprocal = 1.0 / static_cast<double>(shortDuration);
   const double longReciprocal = 1.0 / static_cast<double>(shortDuration + 1);
   const Ticks* bound = bounds.data();
-  const LevelChange* change = changes.data();
-  const LevelChange* const changesEnd = change + changes.size();
-  Ticks nextChange = change < changesEnd ? change->time : kNever;
-  std::int64_t level = track.start;
+  Ticks nextChange = changes.time();
+  std::int64_t level = start;
   for (std::size_t k = 0; k < count; ++k) {
     const Ticks end = bound[k + 1];
     if (nextChange >= end) {
@@ -53,15 +119,22 @@ void integrate(const RenderJob::Slice& track, const std::vector<Ticks>& bounds, 
       const Ticks at = std::max(nextChange, t);
       sum += level * (at - t);
       t = at;
-      level = change->level;
-      ++change;
-      nextChange = change < changesEnd ? change->time : kNever;
+      level = changes.level();
+      changes.next();
+      nextChange = changes.time();
     } while (nextChange < end);
     sum += level * (end - t);
     const Ticks duration = end - bound[k];
     // The average to the nearest level: a multiplication by the reciprocal, not a division.
     put(k, nearest(static_cast<double>(sum) * (duration == shortDuration ? shortReciprocal : longReciprocal)));
   }
+}
+
+// integrateChanges over `track`'s changes, its runs taken apart where it has any.
+template <typename Put>
+void integrate(const RenderJob::Slice& track, const std::vector<Ticks>& bounds, std::size_t count, Ticks shortDuration, Put put) {
+  if (track.runs.empty()) integrateChanges(track.start, PlainChanges(track), bounds, count, shortDuration, put);
+  else integrateChanges(track.start, RunChanges(track), bounds, count, shortDuration, put);
 }
 
 // The gain in force at the start of each sample.
@@ -121,9 +194,9 @@ bool BoxRenderer::take(SoundTimeline& timeline, Ticks until, RenderJob& job) {
     slice.route = sources[s].options.route;
     slice.acCoupled = sources[s].options.acCoupled;
     slice.lowPassHz = sources[s].options.lowPassHz;
-    sources[s].level.takeUntil(end, slice.level.start, slice.level.changes);
-    sources[s].gainLeft.takeUntil(end, slice.gainLeft.start, slice.gainLeft.changes);
-    sources[s].gainRight.takeUntil(end, slice.gainRight.start, slice.gainRight.changes);
+    sources[s].level.takeUntil(end, slice.level);
+    sources[s].gainLeft.takeUntil(end, slice.gainLeft);
+    sources[s].gainRight.takeUntil(end, slice.gainRight);
   }
   return true;
 }
@@ -225,20 +298,21 @@ void BoxRenderer::addSource(const RenderJob::Source& source, Coupling& coupling,
   }
   if (filtered && lowPass.cornerHz != source.lowPassHz) designLowPass(lowPass, source.lowPassHz);
   const Ticks shortDuration = kTicksPerSecond / rate_;
+  const RenderJob::Slice& level = source.level;
   // The common case, a source heard on one side at a steady gain, goes straight to that side.
   const bool oneSide = source.route != SoundRoute::both;
   const RenderJob::Slice& sideGain = source.route == SoundRoute::right ? source.gainRight : source.gainLeft;
   if (oneSide && !source.acCoupled && !filtered && sideGain.changes.empty()) {
     std::int64_t* side = (source.route == SoundRoute::right ? right_ : left_).data();
     const std::int64_t gain = sideGain.start;
-    integrate(source.level, bounds_, count, shortDuration, [side, gain](std::size_t k, std::int32_t average) { side[k] += average * gain; });
+    integrate(level, bounds_, count, shortDuration, [side, gain](std::size_t k, std::int32_t average) { side[k] += average * gain; });
     return;
   }
   std::int32_t* average = average_.data();
   if (filtered)
-    integrateLowPassed(source.level, lowPass, count, first);
+    integrateLowPassed(level, lowPass, count, first);
   else
-    integrate(source.level, bounds_, count, shortDuration, [average](std::size_t k, std::int32_t value) { average[k] = value; });
+    integrate(level, bounds_, count, shortDuration, [average](std::size_t k, std::int32_t value) { average[k] = value; });
 
   if (source.acCoupled) {
     for (std::size_t k = 0; k < count; ++k) {

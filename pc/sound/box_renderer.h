@@ -19,10 +19,7 @@ struct StereoFrame {
 // every source's level and gains from the stretch's start and their changes before its end. A
 // stretch can so be rendered later, on another thread, while the machine goes on.
 struct RenderJob {
-  struct Slice {
-    std::int32_t start = 0;
-    std::vector<LevelChange> changes;
-  };
+  using Slice = LevelSlice;
   struct Source {
     SoundRoute route = SoundRoute::both;
     bool acCoupled = false;

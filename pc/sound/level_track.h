@@ -1,7 +1,10 @@
 // A piecewise-constant signal in virtual time: the level written at a time holds until the next
 // change. Sound sources and mixer gains are kept this way until the renderer has read them.
+// A device that streams samples at a steady rate (a DAC fed by DMA) writes them as runs: the
+// levels alone, their times worked out from the run's exact clock when they are read.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -11,9 +14,68 @@
 
 namespace pc {
 
+inline constexpr std::int32_t kNoRun = -1;
+
 struct LevelChange {
   Ticks time = 0;
   std::int32_t level = 0;
+  // The index of the run that stands in this entry's place (its `time` is then the run's first
+  // sample and its `level` the run's last), or kNoRun.
+  std::int32_t run = kNoRun;
+};
+
+// Levels at evenly spaced exact times: sample i + 1 comes `step` ticks after sample i, and one
+// tick more when the remainder, grown by `stepRemainder`, reaches `denominator`.
+struct SampleRun {
+  Ticks first = 0;
+  Ticks step = 0;
+  std::uint64_t stepRemainder = 0;
+  std::uint64_t denominator = 1;
+  std::uint64_t remainder = 0;  // at sample 0, below `denominator`
+  std::uint32_t offset = 0;     // of sample 0 among the levels of the runs
+  std::uint32_t count = 0;
+
+  // Moves `at` and its remainder from one sample's time to the next's.
+  void next(Ticks& at, std::uint64_t& carried) const {
+    carried += stepRemainder;
+    const bool carry = carried >= denominator;
+    carried -= carry ? denominator : 0;
+    at += step + carry;
+  }
+  // Drops the first `n` samples.
+  void skip(std::uint32_t n) {
+    for (std::uint32_t i = 0; i < n; ++i) next(first, remainder);
+    offset += n;
+    count -= n;
+  }
+};
+
+// What a reader takes of a track: the level before the first change, the changes, and the
+// runs and their levels that changes refer to.
+struct LevelSlice {
+  std::int32_t start = 0;
+  std::vector<LevelChange> changes;
+  std::vector<SampleRun> runs;
+  std::vector<std::int16_t> runLevels;
+
+  // Calls `each(time, level)` for every change in time order, runs taken apart.
+  template <typename Each>
+  void forEachChange(Each each) const {
+    for (const LevelChange& c : changes) {
+      if (c.run == kNoRun) {
+        each(c.time, c.level);
+        continue;
+      }
+      const SampleRun& r = runs[static_cast<std::size_t>(c.run)];
+      Ticks at = r.first;
+      std::uint64_t carried = r.remainder;
+      const std::int16_t* level = runLevels.data() + r.offset;
+      for (std::uint32_t i = 0; i < r.count; ++i) {
+        each(at, std::int32_t{level[i]});
+        r.next(at, carried);
+      }
+    }
+  }
 };
 
 class LevelTrack {
@@ -30,7 +92,7 @@ class LevelTrack {
   [[gnu::always_inline]] bool set(Ticks when, std::int32_t level) {
     if (level == last_) return false;
     if (when < lastTime_) when = lastTime_;
-    if (pendingCount() > 0 && changes_.back().time == when) {
+    if (pendingCount() > 0 && changes_.back().time == when && changes_.back().run == kNoRun) {
       changes_.back().level = level;
     } else {
       changes_.push_back(LevelChange{when, level});
@@ -40,36 +102,67 @@ class LevelTrack {
     return true;
   }
 
-  // The level before the first pending change, and the pending changes in time order.
+  // Records `count` samples on the clock of `run` (its offset and count are filled in here),
+  // the first after every change written so far. `lastChange`: the time of the last sample
+  // whose level differs from the one before it (negative: none does), as set() would have
+  // recorded it.
+  void setRun(SampleRun run, const std::int16_t* levels, std::uint32_t count, Ticks lastChange) {
+    if (count == 0) return;
+    run.offset = static_cast<std::uint32_t>(runLevels_.size());
+    run.count = count;
+    runLevels_.insert(runLevels_.end(), levels, levels + count);
+    changes_.push_back(LevelChange{run.first, levels[count - 1], static_cast<std::int32_t>(runs_.size())});
+    runs_.push_back(run);
+    last_ = levels[count - 1];
+    if (lastChange >= 0) lastTime_ = std::max(lastTime_, lastChange);
+  }
+
+  // The level before the first pending change.
   std::int32_t startLevel() const { return start_; }
-  std::span<const LevelChange> pending() const {
-    return std::span<const LevelChange>(changes_).subspan(head_);
+  // The pending changes in time order, runs taken apart and equal levels in a row left out,
+  // as set() records them.
+  std::vector<LevelChange> pending() const {
+    std::vector<LevelChange> out;
+    std::int32_t level = start_;
+    pendingSlice().forEachChange([&](Ticks when, std::int32_t next) {
+      if (next != level) out.push_back(LevelChange{when, next});
+      level = next;
+    });
+    return out;
   }
   std::size_t pendingCount() const { return changes_.size() - head_; }
 
-  // Hands the start level and the changes before `when` over (as consumeUntil, but the renderer
-  // gets them): the pending changes move into `out` with their buffer, and those at or after
-  // `when`, usually a few, come back.
-  void takeUntil(Ticks when, std::int32_t& start, std::vector<LevelChange>& out) {
-    start = start_;
-    out.clear();
+  // Hands the start level and the changes before `when` over to `out` (as consumeUntil, but
+  // the reader gets them): the pending changes move into `out` with their buffer, and those at
+  // or after `when`, usually a few, come back; a run that `when` cuts is split.
+  void takeUntil(Ticks when, LevelSlice& out) {
+    out.start = start_;
+    out.changes.clear();
+    out.runs.clear();
+    out.runLevels.clear();
     if (head_ == 0) {
-      out.swap(changes_);
+      out.changes.swap(changes_);
     } else {
-      out.assign(changes_.begin() + static_cast<std::ptrdiff_t>(head_), changes_.end());
+      out.changes.assign(changes_.begin() + static_cast<std::ptrdiff_t>(head_), changes_.end());
       changes_.clear();
       head_ = 0;
     }
-    auto later = out.end();
-    while (later != out.begin() && (later - 1)->time >= when) --later;
-    changes_.assign(later, out.end());
-    out.erase(later, out.end());
-    if (!out.empty()) start_ = out.back().level;
+    auto later = out.changes.end();
+    while (later != out.changes.begin() && (later - 1)->time >= when) --later;
+    changes_.assign(later, out.changes.end());
+    out.changes.erase(later, out.changes.end());
+    if (!runs_.empty()) splitRuns(when, out);
+    if (!out.changes.empty()) start_ = out.changes.back().level;
     if (lastTime_ < when) lastTime_ = when;
   }
 
   // Folds every change before `when` into the start level; later changes stay pending.
   void consumeUntil(Ticks when) {
+    if (!runs_.empty()) {
+      LevelSlice taken;
+      takeUntil(when, taken);
+      return;
+    }
     // When every change goes, only the last one's level matters: skip to it.
     if (head_ < changes_.size() && changes_.back().time < when) head_ = changes_.size() - 1;
     while (head_ < changes_.size() && changes_[head_].time < when) start_ = changes_[head_++].level;
@@ -84,11 +177,68 @@ class LevelTrack {
   }
 
  private:
+  LevelSlice pendingSlice() const {
+    LevelSlice slice;
+    slice.start = start_;
+    slice.changes.assign(changes_.begin() + static_cast<std::ptrdiff_t>(head_), changes_.end());
+    slice.runs = runs_;
+    slice.runLevels = runLevels_;
+    return slice;
+  }
+
+  // After takeUntil has shared out the changes: the runs and their levels go with the entries
+  // that refer to them, and a run that `when` cuts is split between the two sides.
+  void splitRuns(Ticks when, LevelSlice& out) {
+    spareRuns_.swap(runs_);
+    spareLevels_.swap(runLevels_);
+    runs_.clear();
+    runLevels_.clear();
+    if (!out.changes.empty() && out.changes.back().run != kNoRun) {
+      LevelChange& cut = out.changes.back();
+      SampleRun& run = spareRuns_[static_cast<std::size_t>(cut.run)];
+      Ticks at = run.first;
+      std::uint64_t carried = run.remainder;
+      std::uint32_t before = 0;
+      while (before < run.count && at < when) {
+        run.next(at, carried);
+        ++before;
+      }
+      if (before < run.count) {
+        SampleRun rest = run;
+        rest.skip(before);
+        run.count = before;
+        changes_.insert(changes_.begin(), LevelChange{rest.first, cut.level, static_cast<std::int32_t>(spareRuns_.size())});
+        cut.level = spareLevels_[run.offset + before - 1];
+        spareRuns_.push_back(rest);
+      }
+    }
+    for (LevelChange& c : out.changes)
+      if (c.run != kNoRun) appendRun(spareRuns_[static_cast<std::size_t>(c.run)], spareLevels_, out.runs, out.runLevels, c);
+    for (LevelChange& c : changes_)
+      if (c.run != kNoRun) appendRun(spareRuns_[static_cast<std::size_t>(c.run)], spareLevels_, runs_, runLevels_, c);
+  }
+
+  // Copies `run` and its levels out of `levels` into `runs` and `runLevels`, and points `entry`
+  // at the copy.
+  static void appendRun(SampleRun run, const std::vector<std::int16_t>& levels, std::vector<SampleRun>& runs,
+                        std::vector<std::int16_t>& runLevels, LevelChange& entry) {
+    const auto from = levels.begin() + run.offset;
+    run.offset = static_cast<std::uint32_t>(runLevels.size());
+    runLevels.insert(runLevels.end(), from, from + run.count);
+    entry.run = static_cast<std::int32_t>(runs.size());
+    runs.push_back(run);
+  }
+
   std::int32_t start_;
   std::int32_t last_;
   Ticks lastTime_ = 0;
   std::vector<LevelChange> changes_;
   std::size_t head_ = 0;
+  std::vector<SampleRun> runs_;
+  std::vector<std::int16_t> runLevels_;
+  // Buffers runs are shared out from (kept for their capacity).
+  std::vector<SampleRun> spareRuns_;
+  std::vector<std::int16_t> spareLevels_;
 };
 
 }  // namespace pc

@@ -420,48 +420,65 @@ std::uint64_t SoundBlasterDsp::produceBytes(Transfer& t, std::uint64_t due) {
       ++at;
     }
   };
-  if (!SoundTimeline::canReportAsRun(step + 1, static_cast<Ticks>(moved) * (step + 1))) {
+  if (moved == 1 || !SoundTimeline::canReportAsRun(step + 1, static_cast<Ticks>(moved) * (step + 1))) {
     for (std::size_t i = 0; i < moved; ++i) {
       emit(at, levelOf(bytes[i]), alternate);
       advance();
     }
   } else {
-    // The first byte goes out as usual; the others are written straight into the tracks and
-    // reported to the timeline as one run.
+    // The first byte goes out as usual; the others go into the tracks as runs of levels on the
+    // unit clock (one run a side in stereo) and are reported to the timeline as one run.
     emit(at, levelOf(bytes[0]), alternate);
-    advance();
-    const Ticks second = at;
-    Ticks last = at;
+    const std::uint64_t first = t.clockIndex + 1;
+    const std::size_t rest = moved - 1;
     const bool audible = speakerOn_ || dsp4();
-    LevelTrack* const tracks[2] = {&timeline_.sources()[left_].level, &timeline_.sources()[right_].level};
+    // A run of every `stride`-th unit from unit `from` on, `count` of them, its levels taken
+    // from every `stride`-th byte from byte `from - t.clockIndex` on.
+    auto writeRun = [&](LevelTrack& track, std::uint64_t from, std::uint64_t stride, std::size_t count) {
+      std::int16_t levels[sizeof bytes];
+      const std::uint8_t* data = bytes + (from - t.clockIndex);
+      for (std::size_t i = 0; i < count; ++i) levels[i] = static_cast<std::int16_t>(levelOf(data[i * stride]));
+      // The last sample that changes the level, as set() would see it.
+      std::size_t changed = count;
+      for (std::size_t i = count; i-- > 0;) {
+        if (levels[i] != (i == 0 ? track.last() : levels[i - 1])) {
+          changed = i;
+          break;
+        }
+      }
+      SampleRun run;
+      run.first = unitTime(t, from);
+      run.step = static_cast<Ticks>(stride * scaled / t.unitDenominator);
+      run.stepRemainder = stride * scaled % t.unitDenominator;
+      run.denominator = t.unitDenominator;
+      run.remainder = (from % t.unitDenominator) * stepRemainder % t.unitDenominator;
+      const Ticks lastChange = changed < count ? unitTime(t, from + stride * changed) : SoundTimeline::kNoChange;
+      track.setRun(run, levels, static_cast<std::uint32_t>(count), lastChange);
+      return lastChange;
+    };
+    LevelTrack& leftTrack = timeline_.sources()[left_].level;
+    LevelTrack& rightTrack = timeline_.sources()[right_].level;
     Ticks lastChange = SoundTimeline::kNoChange;
     if (alternate) {
-      // Bytes alternate between the sides, the DAC latches in locals meanwhile.
-      std::int32_t dac[2] = {dacLeft_, dacRight_};
-      bool right = nextIsRight_;
-      for (std::size_t i = 1; i < moved; ++i) {
-        const std::int32_t level = levelOf(bytes[i]);
-        last = at;
-        dac[right] = level;
-        if (audible && tracks[right]->set(at, level)) lastChange = at;
-        right = !right;
-        advance();
+      // Bytes alternate between the sides: each side takes every second one.
+      const bool firstRight = nextIsRight_;
+      const std::size_t firstCount = (rest + 1) / 2;
+      const std::size_t secondCount = rest / 2;
+      if (audible) {
+        lastChange = std::max(writeRun(firstRight ? rightTrack : leftTrack, first, 2, firstCount),
+                              writeRun(firstRight ? leftTrack : rightTrack, first + 1, 2, secondCount));
       }
-      nextIsRight_ = right;
-      dacLeft_ = dac[0];
-      dacRight_ = dac[1];
+      // The DAC latches keep the last byte of each side.
+      std::int32_t& firstDac = firstRight ? dacRight_ : dacLeft_;
+      std::int32_t& secondDac = firstRight ? dacLeft_ : dacRight_;
+      if (firstCount > 0) firstDac = levelOf(bytes[1 + 2 * (firstCount - 1)]);
+      if (secondCount > 0) secondDac = levelOf(bytes[2 + 2 * (secondCount - 1)]);
+      if (rest % 2 == 1) nextIsRight_ = !firstRight;
     } else {
-      for (std::size_t i = 1; i < moved; ++i) {
-        const std::int32_t level = levelOf(bytes[i]);
-        last = at;
-        dacLeft_ = dacRight_ = level;
-        const std::int32_t out = audible ? level : 0;
-        const bool leftChanged = tracks[0]->set(at, out);
-        if (tracks[1]->set(at, out) || leftChanged) lastChange = at;
-        advance();
-      }
+      if (audible) lastChange = std::max(writeRun(leftTrack, first, 1, rest), writeRun(rightTrack, first, 1, rest));
+      dacLeft_ = dacRight_ = levelOf(bytes[moved - 1]);
     }
-    if (moved > 1) timeline_.noteRun(second, last, lastChange);
+    timeline_.noteRun(unitTime(t, first), unitTime(t, t.clockIndex + moved - 1), lastChange);
   }
   t.clockIndex += moved;
   t.remaining -= static_cast<std::uint32_t>(moved);
