@@ -203,34 +203,81 @@ bool BoxRenderer::take(SoundTimeline& timeline, Ticks until, RenderJob& job) {
 
 void BoxRenderer::renderJob(const RenderJob& job, std::vector<StereoFrame>& out) {
   const std::size_t count = job.count;
-  // The boundaries step by the whole ticks of one sample, carrying the remainder exactly.
-  bounds_.resize(count + 1);
+  // The boundaries step by the whole ticks of one sample, carrying the remainder exactly; two
+  // clocks two samples apart, so that neither waits on its own carry at every sample.
+  bounds_.resize(count + 2);
   const auto ticks = static_cast<std::uint64_t>(kTicksPerSecond);
-  const std::uint64_t step = ticks / rate_;
-  const std::uint64_t stepRemainder = ticks % rate_;
-  std::uint64_t remainder = ((job.first % rate_) * stepRemainder) % rate_;
-  Ticks bound = sampleStart(job.first);
-  for (std::size_t k = 0; k <= count; ++k) {
-    bounds_[k] = bound;
-    bound += static_cast<Ticks>(step);
-    remainder += stepRemainder;
-    if (remainder >= rate_) {
-      remainder -= rate_;
-      ++bound;
-    }
+  const std::uint64_t rate = rate_;
+  const Ticks pairStep = static_cast<Ticks>(2 * ticks / rate);
+  const std::uint64_t pairRemainder = 2 * ticks % rate;
+  Ticks even = sampleStart(job.first);
+  Ticks odd = sampleStart(job.first + 1);
+  std::uint64_t evenRemainder = ((job.first % rate) * (ticks % rate)) % rate;
+  std::uint64_t oddRemainder = (((job.first + 1) % rate) * (ticks % rate)) % rate;
+  Ticks* const bounds = bounds_.data();
+  for (std::size_t k = 0; k <= count; k += 2) {
+    bounds[k] = even;
+    bounds[k + 1] = odd;
+    evenRemainder += pairRemainder;
+    oddRemainder += pairRemainder;
+    const bool evenCarry = evenRemainder >= rate;
+    const bool oddCarry = oddRemainder >= rate;
+    evenRemainder -= evenCarry ? rate : 0;
+    oddRemainder -= oddCarry ? rate : 0;
+    even += pairStep + evenCarry;
+    odd += pairStep + oddCarry;
   }
-  average_.resize(count);
-  left_.assign(count, 0);
-  right_.assign(count, 0);
-
   if (couplings_.size() < job.sources.size()) couplings_.resize(job.sources.size());
   if (lowPasses_.size() < job.sources.size()) lowPasses_.resize(job.sources.size());
-  for (std::size_t s = 0; s < job.sources.size(); ++s) addSource(job.sources[s], couplings_[s], lowPasses_[s], count, job.first);
-
   const std::size_t first = out.size();
   out.resize(first + count);
   StereoFrame* frames = out.data() + first;
+  if (renderSidesDirectly(job, frames)) return;
+
+  average_.resize(count);
+  left_.assign(count, 0);
+  right_.assign(count, 0);
+  for (std::size_t s = 0; s < job.sources.size(); ++s) addSource(job.sources[s], couplings_[s], lowPasses_[s], count, job.first);
   for (std::size_t k = 0; k < count; ++k) frames[k] = StereoFrame{clampSample(left_[k] >> 16), clampSample(right_[k] >> 16)};
+}
+
+bool BoxRenderer::quiet(const RenderJob::Source& source, Coupling& coupling, const LowPass& lowPass) {
+  const bool silent = source.level.changes.empty() && source.level.start == 0;
+  const bool filtered = source.lowPassHz > 0;
+  // A coupled or filtered source is silent too once what it last did has died away.
+  const bool settled = coupling.input == 0 && std::abs(coupling.output) < 0.5 && (!filtered || lowPass.settled());
+  if (silent && ((!source.acCoupled && !filtered) || settled)) {
+    coupling.output = 0;
+    return true;
+  }
+  return false;
+}
+
+bool BoxRenderer::renderSidesDirectly(const RenderJob& job, StereoFrame* frames) {
+  // The usual case, a sound card's two DACs with every other source quiet: each side hears one
+  // plain source of its own at a steady gain, whose averages go straight into the frames.
+  const RenderJob::Source* only[2] = {nullptr, nullptr};
+  for (std::size_t s = 0; s < job.sources.size(); ++s) {
+    const RenderJob::Source& source = job.sources[s];
+    if (quiet(source, couplings_[s], lowPasses_[s])) continue;
+    const bool right = source.route == SoundRoute::right;
+    const RenderJob::Slice& gain = right ? source.gainRight : source.gainLeft;
+    if (source.route == SoundRoute::both || source.acCoupled || source.lowPassHz > 0 || !gain.changes.empty() || only[right]) return false;
+    only[right] = &source;
+  }
+  const Ticks shortDuration = kTicksPerSecond / rate_;
+  const std::size_t count = job.count;
+  for (const bool right : {false, true}) {
+    std::int16_t StereoFrame::*side = right ? &StereoFrame::right : &StereoFrame::left;
+    if (!only[right]) {
+      for (std::size_t k = 0; k < count; ++k) frames[k].*side = 0;
+      continue;
+    }
+    const std::int64_t gain = right ? only[right]->gainRight.start : only[right]->gainLeft.start;
+    integrate(only[right]->level, bounds_, count, shortDuration,
+              [frames, side, gain](std::size_t k, std::int32_t average) { frames[k].*side = clampSample((average * gain) >> 16); });
+  }
+  return true;
 }
 
 bool BoxRenderer::LowPass::settled() const {
@@ -288,14 +335,8 @@ void BoxRenderer::integrateLowPassed(const RenderJob::Slice& level, LowPass& low
 }
 
 void BoxRenderer::addSource(const RenderJob::Source& source, Coupling& coupling, LowPass& lowPass, std::size_t count, std::uint64_t first) {
-  const bool silent = source.level.changes.empty() && source.level.start == 0;
+  if (quiet(source, coupling, lowPass)) return;
   const bool filtered = source.lowPassHz > 0;
-  // A coupled or filtered source is silent too once what it last did has died away.
-  const bool settled = coupling.input == 0 && std::abs(coupling.output) < 0.5 && (!filtered || lowPass.settled());
-  if (silent && ((!source.acCoupled && !filtered) || settled)) {
-    coupling.output = 0;
-    return;
-  }
   if (filtered && lowPass.cornerHz != source.lowPassHz) designLowPass(lowPass, source.lowPassHz);
   const Ticks shortDuration = kTicksPerSecond / rate_;
   const RenderJob::Slice& level = source.level;

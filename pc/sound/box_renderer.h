@@ -79,6 +79,11 @@ class BoxRenderer {
   };
   static constexpr std::uint32_t kLowPassOversampling = 4;
 
+  // Whether the source makes no sound in the job (then its coupling is left at rest).
+  static bool quiet(const RenderJob::Source& source, Coupling& coupling, const LowPass& lowPass);
+  // Renders the job when each side hears at most one plain source of its own at a steady
+  // gain; false, with nothing written, otherwise.
+  bool renderSidesDirectly(const RenderJob& job, StereoFrame* frames);
   void addSource(const RenderJob::Source& source, Coupling& coupling, LowPass& lowPass, std::size_t count, std::uint64_t first);
   // Integrates a low-passed source into average_ (count output samples from `first`).
   void integrateLowPassed(const RenderJob::Slice& level, LowPass& lowPass, std::size_t count, std::uint64_t first);
