@@ -24,10 +24,17 @@ std::unique_ptr<RenderJob> RenderWorker::freshJob() {
 
 void RenderWorker::submit(std::unique_ptr<RenderJob> job) {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return queue_.size() < kQueueLimit; });
+  if (queue_.size() >= kQueueLimit) {
+    // Full: the machine waits until half of it is rendered, so that the two threads meet once
+    // every few stretches rather than at every one.
+    producerWaiting_ = true;
+    changed_.wait(lock, [this] { return queue_.size() <= kQueueLimit / 2; });
+    producerWaiting_ = false;
+  }
   queue_.push_back(std::move(job));
-  // A busy worker finds the job when it looks again: only an idle one needs waking.
-  const bool wake = !busy_;
+  // An idle worker is woken once a batch has gathered; a busy one finds the jobs when it looks
+  // again.
+  const bool wake = !busy_ && queue_.size() >= kWakeBatch;
   lock.unlock();
   if (wake) changed_.notify_all();
 }
@@ -39,23 +46,26 @@ void RenderWorker::recycle(std::unique_ptr<RenderJob> job) {
 
 void RenderWorker::drain() {
   std::unique_lock lock(mutex_);
+  draining_ = true;
+  changed_.notify_all();
   changed_.wait(lock, [this] { return queue_.empty() && !busy_; });
+  draining_ = false;
 }
 
 void RenderWorker::run() {
   std::vector<StereoFrame> frames;
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return !queue_.empty() || stopping_; });
+    changed_.wait(lock, [this] { return queue_.size() >= kWakeBatch || (!queue_.empty() && draining_) || stopping_; });
     if (queue_.empty()) return;  // stopping, and nothing is left to do
     busy_ = true;
     // Everything queued is rendered in one go; the machine is woken only if it waits for room.
     while (!queue_.empty()) {
-      const bool full = queue_.size() >= kQueueLimit;
       std::unique_ptr<RenderJob> job = std::move(queue_.front());
       queue_.pop_front();
+      const bool room = producerWaiting_ && queue_.size() == kQueueLimit / 2;
       lock.unlock();
-      if (full) changed_.notify_all();
+      if (room) changed_.notify_all();
 
       frames.clear();
       renderer_.renderJob(*job, frames);

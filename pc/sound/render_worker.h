@@ -18,9 +18,12 @@ namespace pc {
 
 class RenderWorker {
  public:
-  // How many stretches may wait: beyond that the machine waits for the worker. A few are
-  // enough to ride out the host's hiccups; every stretch in flight holds its level changes.
-  static constexpr std::size_t kQueueLimit = 4;
+  // How many stretches may wait: beyond that the machine waits for the worker (until half of
+  // them are rendered). Every stretch in flight holds its level changes.
+  static constexpr std::size_t kQueueLimit = 16;
+  // An idle worker is woken when this many stretches wait (or when they are drained): waking
+  // a thread costs more than rendering one stretch.
+  static constexpr std::size_t kWakeBatch = 4;
 
   // `renderer` renders (its rendering half only) into `sink`; both must outlive the worker.
   RenderWorker(BoxRenderer& renderer, AudioSink& sink);
@@ -48,6 +51,8 @@ class RenderWorker {
   std::vector<std::unique_ptr<RenderJob>> spare_;
   bool busy_ = false;
   bool stopping_ = false;
+  bool draining_ = false;
+  bool producerWaiting_ = false;
   std::thread thread_;
 };
 
