@@ -12,6 +12,7 @@ RenderWorker::~RenderWorker() {
   }
   changed_.notify_all();
   thread_.join();
+  writeRendered();
 }
 
 std::unique_ptr<RenderJob> RenderWorker::freshJob() {
@@ -37,6 +38,7 @@ void RenderWorker::submit(std::unique_ptr<RenderJob> job) {
   const bool wake = !busy_ && queue_.size() >= kWakeBatch;
   lock.unlock();
   if (wake) changed_.notify_all();
+  writeRendered();
 }
 
 void RenderWorker::recycle(std::unique_ptr<RenderJob> job) {
@@ -50,10 +52,26 @@ void RenderWorker::drain() {
   changed_.notify_all();
   changed_.wait(lock, [this] { return queue_.empty() && !busy_; });
   draining_ = false;
+  lock.unlock();
+  writeRendered();
+}
+
+void RenderWorker::writeRendered() {
+  {
+    std::lock_guard lock(mutex_);
+    writing_.swap(rendered_);
+  }
+  for (const Rendered& r : writing_)
+    if (!r.frames.empty()) sink_.write(r.frames);
+  std::lock_guard lock(mutex_);
+  for (Rendered& r : writing_) {
+    spare_.push_back(std::move(r.job));
+    spareFrames_.push_back(std::move(r.frames));
+  }
+  writing_.clear();
 }
 
 void RenderWorker::run() {
-  std::vector<StereoFrame> frames;
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [this] { return queue_.size() >= kWakeBatch || (!queue_.empty() && draining_) || stopping_; });
@@ -61,18 +79,21 @@ void RenderWorker::run() {
     busy_ = true;
     // Everything queued is rendered in one go; the machine is woken only if it waits for room.
     while (!queue_.empty()) {
-      std::unique_ptr<RenderJob> job = std::move(queue_.front());
+      Rendered r{std::move(queue_.front()), {}};
       queue_.pop_front();
+      if (!spareFrames_.empty()) {
+        r.frames = std::move(spareFrames_.back());
+        spareFrames_.pop_back();
+      }
       const bool room = producerWaiting_ && queue_.size() == kQueueLimit / 2;
       lock.unlock();
       if (room) changed_.notify_all();
 
-      frames.clear();
-      renderer_.renderJob(*job, frames);
-      if (!frames.empty()) sink_.write(frames);
+      r.frames.clear();
+      renderer_.renderJob(*r.job, r.frames);
 
       lock.lock();
-      spare_.push_back(std::move(job));
+      rendered_.push_back(std::move(r));
     }
     busy_ = false;
     changed_.notify_all();  // drained
