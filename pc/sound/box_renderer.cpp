@@ -274,8 +274,15 @@ bool BoxRenderer::renderSidesDirectly(const RenderJob& job, StereoFrame* frames)
       continue;
     }
     const std::int64_t gain = right ? only[right]->gainRight.start : only[right]->gainLeft.start;
-    integrate(only[right]->level, bounds_, count, shortDuration,
-              [frames, side, gain](std::size_t k, std::int32_t average) { frames[k].*side = clampSample((average * gain) >> 16); });
+    if (gain == kUnityGain) {
+      // At full gain the average is the sample: no product to scale back.
+      integrate(only[right]->level, bounds_, count, shortDuration, [frames, side](std::size_t k, std::int32_t average) {
+        frames[k].*side = static_cast<std::int16_t>(std::clamp(average, -32768, 32767));
+      });
+    } else {
+      integrate(only[right]->level, bounds_, count, shortDuration,
+                [frames, side, gain](std::size_t k, std::int32_t average) { frames[k].*side = clampSample((average * gain) >> 16); });
+    }
   }
   return true;
 }
