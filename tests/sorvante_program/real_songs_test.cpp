@@ -5,7 +5,9 @@
 // prompt while the music plays, driven by a key script.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "formats/writers/mod_writer.h"
 #include "host/text_capture.h"
@@ -138,6 +140,24 @@ INSTANTIATE_TEST_SUITE_P(Files, RealSong, ::testing::ValuesIn(loadableFiles()),
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return name;
                          });
+
+// -v on every real AMF file names the version its fourth byte holds, whatever the layout.
+TEST(RealAmf, VersionOptionNamesEachFilesVersion) {
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(TRACKER_MODULES_DIR) / "real")) {
+    if (entry.path().extension() != ".amf") continue;
+    ++files;
+    std::ifstream file(entry.path(), std::ios::binary);
+    char head[4] = {};
+    file.read(head, sizeof head);
+    char version[32];
+    std::snprintf(version, sizeof version, "AMF version 1.%02d", static_cast<unsigned char>(head[3]));
+    Played played = play({"-v", pc::dos::dosPathOfHostFile(entry.path().string())}, pc::SoundCardKind::none);
+    EXPECT_EQ(played.exitCode, 0) << entry.path();
+    EXPECT_TRUE(contains(played.text, version)) << entry.path() << "\n" << played.text;
+  }
+  EXPECT_GE(files, 5);
+}
 
 struct CardCase {
   pc::SoundCardKind card;
