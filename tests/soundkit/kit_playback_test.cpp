@@ -55,10 +55,11 @@ struct Playback {
   }
   pc::SoundBlasterDsp& dsp() { return *pc.machine.find<pc::SoundBlasterDsp>(); }
 
-  KitMachine pc;
-  SoundKit kit{pc.machine};
+  // Declared first: the kit's closing steps still move DMA units that the observer records.
   std::vector<std::uint8_t> bytes;
   std::vector<std::int16_t> words;
+  KitMachine pc;
+  SoundKit kit{pc.machine};
 };
 
 // Channel 0 (panned left) plays a high level, channel 1 (right) nothing.
