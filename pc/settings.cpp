@@ -76,6 +76,7 @@ const char* settingsHelp() {
          "PCSIM_DPMI_VERSION=0.90             version the DPMI host reports\n"
          "PCSIM_DPMI_VM=1|0                   the DPMI host offers virtual memory (default 1)\n"
          "PCSIM_SOUND=auto|none|wav:FILE      where sound goes (auto: the sound device if one opens)\n"
+         "PCSIM_WAV_RATE=8000..96000          frames a second of a wav:FILE recording (44100)\n"
          "PCSIM_CLOCK=realtime|fast           pace virtual time by the host, or run unpaced\n"
          "PCSIM_KEYS=SCRIPT                   keys to type, e.g. 1.5:Esc,silent2:Esc,F10+LShift\n"
          "PCSIM_TIMEOUT=SECONDS               switch the machine off after this much virtual time (exit 124)\n"
@@ -157,6 +158,9 @@ Settings Settings::fromEnvironment(const std::map<std::string, std::string>& env
     else if (same(*v, "none")) s.sound = "none";
     else if (v->starts_with("wav:") && v->size() > 4) s.sound = *v;
     else reject("PCSIM_SOUND", *v, "auto, none or wav:FILE");
+  }
+  if (auto v = get("PCSIM_WAV_RATE")) {
+    if (auto n = ranged("PCSIM_WAV_RATE", *v, 8000, 96000)) s.wavRateHz = static_cast<std::uint32_t>(*n);
   }
   if (auto v = get("PCSIM_CPU")) {
     if (*v == "286") s.cpu = 2;

@@ -30,6 +30,7 @@ struct Settings {
   std::uint16_t dpmiVersion = 0x005A;           // major in the high byte: 0.90
   bool dpmiVirtualMemory = true;
   std::string sound = "auto";                   // auto | none | wav:FILE
+  std::uint32_t wavRateHz = 44100;              // frames a second of a wav:FILE recording
   ClockMode clock = ClockMode::realtime;
   std::string keyScript;                        // see the README
   std::optional<double> timeoutSeconds;         // virtual seconds after which the machine switches off

@@ -15,7 +15,7 @@ std::unique_ptr<AudioConnection> AudioConnection::connect(pc::Machine& machine, 
   const bool realtime = machine.settings().clock == pc::ClockMode::realtime;
 
   if (sound.rfind("wav:", 0) == 0) {
-    connection->wav_ = WavWriter::create(sound.substr(4), WavWriter::kDefaultRateHz, error);
+    connection->wav_ = WavWriter::create(sound.substr(4), machine.settings().wavRateHz, error);
     if (connection->wav_) {
       connection->destination_ = Destination::wav;
       // A file takes the frames as they come: they are rendered beside the machine.

@@ -17,6 +17,7 @@ TEST(SettingsTest, GoodValuesAreTaken) {
                                           {"PCSIM_UPPER_KB", "0"},
                                           {"PCSIM_HEAP_KB", "1024"},
                                           {"PCSIM_SOUND", "wav:out.wav"},
+                                          {"PCSIM_WAV_RATE", "22050"},
                                           {"PCSIM_CLOCK", "fast"},
                                           {"PCSIM_TIMEOUT", "2.5"},
                                           {"PCSIM_UNATTENDED_ESC", "60"}});
@@ -30,6 +31,7 @@ TEST(SettingsTest, GoodValuesAreTaken) {
   EXPECT_EQ(s.upperKb, 0u);
   EXPECT_EQ(s.programHeapBytes, 1024u * 1024u);
   EXPECT_EQ(s.sound, "wav:out.wav");
+  EXPECT_EQ(s.wavRateHz, 22050u);
   EXPECT_EQ(s.clock, ClockMode::fast);
   EXPECT_EQ(s.timeoutSeconds, 2.5);
   EXPECT_EQ(s.unattendedEscSeconds, 60.0);
@@ -68,6 +70,7 @@ TEST(SettingsTest, ValuesThatCannotBeUsedAreNamed) {
       {"PCSIM_UPPER_KB", "-1", "PCSIM_UPPER_KB: '-1' is not a number from 0 to 192"},
       {"PCSIM_HEAP_KB", "4194304", "PCSIM_HEAP_KB: '4194304' is not a number from 0 to 4194303"},
       {"PCSIM_UNATTENDED_ESC", "never", "PCSIM_UNATTENDED_ESC: 'never' is not a number of seconds above 0"},
+      {"PCSIM_WAV_RATE", "4000", "PCSIM_WAV_RATE: '4000' is not a number from 8000 to 96000"},
       {"PCSIM_CPU", "8086", "PCSIM_CPU: '8086' is not 286, 386 or 486"},
       {"PCSIM_DPMI", "dos4gw", "PCSIM_DPMI: 'dos4gw' is not none, real or v86"},
       {"PCSIM_DPMI_VERSION", "1", "PCSIM_DPMI_VERSION: '1' is not a version such as 0.90 or 1.0"},

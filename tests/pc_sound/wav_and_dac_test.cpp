@@ -100,10 +100,11 @@ TEST(WavWriter, UnwritablePathIsReported) {
 
 // Runs a machine with its sound going to a WAV file; `program` drives it. Returns the file.
 template <class Program>
-std::vector<std::uint8_t> recordWav(Program program) {
+std::vector<std::uint8_t> recordWav(Program program, std::uint32_t rateHz = 44100) {
   const auto path = tempFile("wav_run");
   Settings settings;
   settings.sound = "wav:" + path.string();
+  settings.wavRateHz = rateHz;
   settings.clock = ClockMode::fast;
   {
     Machine machine(settings);
@@ -115,6 +116,29 @@ std::vector<std::uint8_t> recordWav(Program program) {
   auto bytes = readFile(path);
   std::filesystem::remove(path);
   return bytes;
+}
+
+TEST(AudioConnection, WavIsRecordedAtTheChosenRate) {
+  for (std::uint32_t rate : {22050u, 48000u}) {
+    SCOPED_TRACE(rate);
+    auto b = recordWav(
+        [](Machine& machine) {
+          machine.advanceBy(milliseconds(500));
+          machine.out8(0x378, 0xC0);
+          while (machine.now() < seconds(1)) {
+            machine.advanceBy(milliseconds(1));
+            machine.out8(0x378, 0xC0);
+          }
+        },
+        rate);
+    ASSERT_GE(b.size(), 44u);
+    EXPECT_EQ(le32(b, 24), rate);          // sample rate
+    EXPECT_EQ(le32(b, 28), rate * 4);      // bytes a second
+    const std::uint32_t frames = le32(b, 40) / 4;
+    EXPECT_NEAR(frames, rate, rate / 500);  // one second of sound
+    EXPECT_EQ(static_cast<std::int16_t>(le16(b, 44 + 4 * (rate / 2 - 20))), 0);
+    EXPECT_EQ(static_cast<std::int16_t>(le16(b, 44 + 4 * (rate / 2 + 20))), 64 * 256);
+  }
 }
 
 TEST(AudioConnection, WavHoldsTheRunAtTheHostRateUpToTheLastStreamedSample) {
