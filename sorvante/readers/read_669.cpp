@@ -31,10 +31,7 @@ constexpr std::uint8_t kNoEffect = 15;
 
 void fillInstrument(soundkit::InstrumentRecord& instrument, std::span<const std::uint8_t, c669::kSampleRecordBytes> record) {
   namespace sample = c669::sample;
-  instrument.type = 0;
-  instrument.sample = nullptr;
-  std::memset(instrument.name, 0, sizeof(instrument.name));
-  std::memset(instrument.fileName, 0, sizeof(instrument.fileName));
+  instrument = soundkit::InstrumentRecord{};  // no name, no sample, nothing to play
   for (std::size_t i = 0; i < 12 && record[i] != 0; ++i) instrument.name[i] = instrument.fileName[i] = static_cast<char>(record[i]);
   instrument.rateHz = kRate;
   instrument.volume = soundkit::kMaxVolume;

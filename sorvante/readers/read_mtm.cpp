@@ -33,10 +33,7 @@ constexpr std::array<std::uint16_t, 16> kFinetunePeriods = {856, 850, 844, 838, 
 
 void fillInstrument(soundkit::InstrumentRecord& instrument, std::span<const std::uint8_t, mtm::kSampleRecordBytes> record) {
   namespace sample = mtm::sample;
-  instrument.type = 0;
-  instrument.sample = nullptr;
-  std::memset(instrument.name, 0, sizeof(instrument.name));
-  std::memset(instrument.fileName, 0, sizeof(instrument.fileName));
+  instrument = soundkit::InstrumentRecord{};  // no name, no sample, nothing to play
   for (std::size_t i = 0; i < 19 && record[i] != 0; ++i) instrument.name[i] = static_cast<char>(record[i]);
   instrument.rateHz = static_cast<std::uint16_t>(kRateBase / kFinetunePeriods[formats::byteAt<sample::kFinetuneOffset>(record) & 0x0F]);
   instrument.volume = formats::byteAt<sample::kVolumeOffset>(record);

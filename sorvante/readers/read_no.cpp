@@ -33,10 +33,7 @@ constexpr std::array<std::int8_t, 4> kPan4 = {soundkit::kPanLeft, soundkit::kPan
 
 void fillInstrument(soundkit::InstrumentRecord& instrument, std::span<const std::uint8_t, no::kSampleRecordBytes> record) {
   namespace sample = no::sample;
-  instrument.type = 0;
-  instrument.sample = nullptr;
-  std::memset(instrument.name, 0, sizeof(instrument.name));
-  std::memset(instrument.fileName, 0, sizeof(instrument.fileName));
+  instrument = soundkit::InstrumentRecord{};  // no name, no sample, nothing to play
   for (std::size_t i = 0; i < sample::kNameBytes && record[sample::kNameOffset + i] != 0; ++i) {
     instrument.name[i] = static_cast<char>(record[sample::kNameOffset + i]);
     if (i < 12) instrument.fileName[i] = instrument.name[i];

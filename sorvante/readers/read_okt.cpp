@@ -34,10 +34,7 @@ constexpr int kRows = 64;
 
 void fillInstrument(soundkit::InstrumentRecord& instrument, std::span<const std::uint8_t, okt::kSampleRecordBytes> record) {
   namespace sample = okt::sample;
-  instrument.type = 0;
-  instrument.sample = nullptr;
-  std::memset(instrument.name, 0, sizeof(instrument.name));
-  std::memset(instrument.fileName, 0, sizeof(instrument.fileName));
+  instrument = soundkit::InstrumentRecord{};  // no name, no sample, nothing to play
   for (std::size_t i = 0; i < 19 && record[i] != 0; ++i) {
     instrument.name[i] = static_cast<char>(record[i]);
     if (i < 12) instrument.fileName[i] = static_cast<char>(record[i]);

@@ -32,10 +32,7 @@ constexpr int kMaxEventsPerList = 64;
 
 void fillInstrument(soundkit::InstrumentRecord& instrument, const formats::ByteReader& header, int i) {
   const std::size_t at = ps16::kSampleRecordsOffset + ps16::kSampleRecordStride * static_cast<std::size_t>(i);
-  instrument.type = 0;
-  instrument.sample = nullptr;
-  std::memset(instrument.name, 0, sizeof(instrument.name));
-  std::memset(instrument.fileName, 0, sizeof(instrument.fileName));
+  instrument = soundkit::InstrumentRecord{};  // no name, no sample, nothing to play
   std::memcpy(instrument.name, "SAMPLE ", 7);
   instrument.name[7] = static_cast<char>(65 + i);
   instrument.rateHz = static_cast<std::uint16_t>(kRateBase / kFinetunePeriods[*header.u8At(at + ps16::sample::kFinetuneOffset) & 15]);

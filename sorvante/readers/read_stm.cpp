@@ -34,10 +34,7 @@ std::int8_t slideStep(std::uint8_t info) {
 
 void fillInstrument(soundkit::InstrumentRecord& instrument, std::span<const std::uint8_t, stm::kSampleRecordBytes> record) {
   namespace sample = stm::sample;
-  instrument.type = 0;
-  instrument.sample = nullptr;
-  std::memset(instrument.name, 0, sizeof(instrument.name));
-  std::memset(instrument.fileName, 0, sizeof(instrument.fileName));
+  instrument = soundkit::InstrumentRecord{};  // no name, no sample, nothing to play
   for (std::size_t i = 0; i < 12 && record[i] != 0; ++i) instrument.name[i] = instrument.fileName[i] = static_cast<char>(record[i]);
   instrument.rateHz = formats::le16At<sample::kRateOffset>(record);
   instrument.volume = formats::byteAt<sample::kVolumeOffset>(record);

@@ -42,10 +42,7 @@ bool fillInstrument(soundkit::InstrumentRecord& instrument, std::span<const std:
   const std::uint8_t flags = record[sample::kFlagsOffset];
   if (std::find(kRefusedFlags.begin(), kRefusedFlags.end(), flags) != kRefusedFlags.end()) return false;
   const formats::ByteReader fields(record);
-  instrument.type = 0;
-  instrument.sample = nullptr;
-  std::memset(instrument.name, 0, sizeof(instrument.name));
-  std::memset(instrument.fileName, 0, sizeof(instrument.fileName));
+  instrument = soundkit::InstrumentRecord{};  // no name, no sample, nothing to play
   for (std::size_t i = 0; i < 30 && record[i] != 0; ++i) instrument.name[i] = static_cast<char>(record[i]);
   for (std::size_t i = 0; i < 12 && record[sample::kFileNameOffset + i] != 0; ++i)
     instrument.fileName[i] = static_cast<char>(record[sample::kFileNameOffset + i]);
