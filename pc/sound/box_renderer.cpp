@@ -43,59 +43,6 @@ class PlainChanges {
   const LevelChange* end_;
 };
 
-// A slice's changes in time order with its runs taken apart: a run's samples one by one, their
-// times from the run's clock.
-class RunChanges {
- public:
-  explicit RunChanges(const RenderJob::Slice& slice)
-      : slice_(slice), entry_(slice.changes.data()), end_(entry_ + slice.changes.size()) {
-    enter();
-  }
-  Ticks time() const { return time_; }
-  std::int32_t level() const { return level_; }
-  void next() {
-    if (run_ && ++index_ < run_->count) {
-      run_->next(time_, carried_);
-      level_ = levels_[index_];
-      return;
-    }
-    ++entry_;
-    enter();
-  }
-
- private:
-  void enter() {
-    for (; entry_ < end_; ++entry_) {
-      if (entry_->run == kNoRun) {
-        run_ = nullptr;
-        time_ = entry_->time;
-        level_ = entry_->level;
-        return;
-      }
-      run_ = &slice_.runs[static_cast<std::size_t>(entry_->run)];
-      if (run_->count == 0) continue;
-      index_ = 0;
-      time_ = run_->first;
-      carried_ = run_->remainder;
-      levels_ = slice_.runLevels.data() + run_->offset;
-      level_ = levels_[0];
-      return;
-    }
-    run_ = nullptr;
-    time_ = kNever;
-  }
-
-  const RenderJob::Slice& slice_;
-  const LevelChange* entry_;
-  const LevelChange* end_;
-  const SampleRun* run_ = nullptr;
-  const std::int16_t* levels_ = nullptr;
-  std::uint32_t index_ = 0;
-  std::uint64_t carried_ = 0;
-  Ticks time_ = kNever;
-  std::int32_t level_ = 0;
-};
-
 // Integrates the changes over the samples between consecutive `bounds`, from level `start` on,
 // and hands each sample's average level to `put(k, average)`; every sample lasts
 // `shortDuration` ticks or one more.
@@ -134,7 +81,7 @@ void integrateChanges(std::int64_t start, Changes changes, const std::vector<Tic
 template <typename Put>
 void integrate(const RenderJob::Slice& track, const std::vector<Ticks>& bounds, std::size_t count, Ticks shortDuration, Put put) {
   if (track.runs.empty()) integrateChanges(track.start, PlainChanges(track), bounds, count, shortDuration, put);
-  else integrateChanges(track.start, RunChanges(track), bounds, count, shortDuration, put);
+  else integrateChanges(track.start, SliceChanges(track), bounds, count, shortDuration, put);
 }
 
 // The gain in force at the start of each sample.

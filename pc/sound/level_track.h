@@ -60,23 +60,65 @@ struct LevelSlice {
 
   // Calls `each(time, level)` for every change in time order, runs taken apart.
   template <typename Each>
-  void forEachChange(Each each) const {
-    for (const LevelChange& c : changes) {
-      if (c.run == kNoRun) {
-        each(c.time, c.level);
-        continue;
-      }
-      const SampleRun& r = runs[static_cast<std::size_t>(c.run)];
-      Ticks at = r.first;
-      std::uint64_t carried = r.remainder;
-      const std::int16_t* level = runLevels.data() + r.offset;
-      for (std::uint32_t i = 0; i < r.count; ++i) {
-        each(at, std::int32_t{level[i]});
-        r.next(at, carried);
-      }
-    }
-  }
+  void forEachChange(Each each) const;
 };
+
+// A slice's changes in time order with its runs taken apart: a run's samples one by one, their
+// times from the run's clock. time() is kNever after the last.
+class SliceChanges {
+ public:
+  explicit SliceChanges(const LevelSlice& slice) : slice_(slice), entry_(slice.changes.data()), end_(entry_ + slice.changes.size()) {
+    enter();
+  }
+  Ticks time() const { return time_; }
+  std::int32_t level() const { return level_; }
+  void next() {
+    if (run_ && ++index_ < run_->count) {
+      run_->next(time_, carried_);
+      level_ = levels_[index_];
+      return;
+    }
+    ++entry_;
+    enter();
+  }
+
+ private:
+  void enter() {
+    for (; entry_ < end_; ++entry_) {
+      if (entry_->run == kNoRun) {
+        run_ = nullptr;
+        time_ = entry_->time;
+        level_ = entry_->level;
+        return;
+      }
+      run_ = &slice_.runs[static_cast<std::size_t>(entry_->run)];
+      if (run_->count == 0) continue;
+      index_ = 0;
+      time_ = run_->first;
+      carried_ = run_->remainder;
+      levels_ = slice_.runLevels.data() + run_->offset;
+      level_ = levels_[0];
+      return;
+    }
+    run_ = nullptr;
+    time_ = kNever;
+  }
+
+  const LevelSlice& slice_;
+  const LevelChange* entry_;
+  const LevelChange* end_;
+  const SampleRun* run_ = nullptr;
+  const std::int16_t* levels_ = nullptr;
+  std::uint32_t index_ = 0;
+  std::uint64_t carried_ = 0;
+  Ticks time_ = kNever;
+  std::int32_t level_ = 0;
+};
+
+template <typename Each>
+void LevelSlice::forEachChange(Each each) const {
+  for (SliceChanges c(*this); c.time() != kNever; c.next()) each(c.time(), c.level());
+}
 
 class LevelTrack {
  public:
@@ -159,8 +201,7 @@ class LevelTrack {
   // Folds every change before `when` into the start level; later changes stay pending.
   void consumeUntil(Ticks when) {
     if (!runs_.empty()) {
-      LevelSlice taken;
-      takeUntil(when, taken);
+      takeUntil(when, consumed_);  // the runs are split where `when` cuts them, as for a reader
       return;
     }
     // When every change goes, only the last one's level matters: skip to it.
@@ -239,6 +280,7 @@ class LevelTrack {
   // Buffers runs are shared out from (kept for their capacity).
   std::vector<SampleRun> spareRuns_;
   std::vector<std::int16_t> spareLevels_;
+  LevelSlice consumed_;  // what consumeUntil takes and drops (kept for its buffers)
 };
 
 }  // namespace pc
