@@ -158,13 +158,12 @@ __m128i unsigned8(__m128i low, __m128i high) {
 
 void VoiceMixer::finishUnsigned8(std::uint8_t* out) const {
   // Saturated to 16 bits, then the high byte with its sign bit flipped.
-  const int shift = shift_;
-  auto byteOf = [shift](std::int32_t sum) { return static_cast<std::uint8_t>((std::clamp(sum >> shift, -32768, 32767) >> 8) + 128); };
+  auto byteOf = [this](std::int32_t sum) { return static_cast<std::uint8_t>((finished(sum) >> 8) + 128); };
   const std::int32_t* left = left_.data();
   const std::int32_t* right = right_.data();
   std::size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i count = _mm_cvtsi32_si128(shift);
+  const __m128i count = _mm_cvtsi32_si128(shift_);
   if (stereo_) {
     for (; i + 8 <= frames_; i += 8) {
       const __m128i l = saturated16(left, i, count);

@@ -23,6 +23,9 @@ class ModuleFile {
   bool isOpen() const { return open_; }
   std::uint32_t length() const { return length_; }
   std::uint32_t position() const { return position_; }
+  // What the file still holds after the position (0 past its end): a limit for reads whose
+  // size comes from the file's own records.
+  std::uint32_t bytesLeft() const { return length_ > position_ ? length_ - position_ : 0; }
 
   // All of `bytes`, or false when the file ends first (the position is then undefined).
   [[nodiscard]] bool read(std::span<std::uint8_t> bytes);

@@ -82,8 +82,7 @@ void convertColumn(ReaderContext& context, const std::uint8_t* rows, int rowCoun
 // loop, which the record counts in bytes, become frames.
 std::int16_t load16BitSample(ReaderContext& context, std::uint8_t index) {
   soundkit::InstrumentRecord& instrument = context.module.instruments[index];
-  const std::uint64_t left = context.file.length() > context.file.position() ? context.file.length() - context.file.position() : 0;
-  std::vector<std::uint8_t> raw(static_cast<std::size_t>(std::min<std::uint64_t>(instrument.length, left)));
+  std::vector<std::uint8_t> raw(std::min(instrument.length, context.file.bytesLeft()));
   const std::uint32_t got = context.file.readSome(raw);
   instrument.length /= 2;
   instrument.loopStart /= 2;

@@ -188,7 +188,7 @@ std::vector<std::uint8_t> readConvertedSample(ModuleFile& file, std::uint32_t le
   std::vector<std::uint8_t> out;
   packedSigned = false;
   // Never more than the file still holds, whatever the record claims.
-  const std::uint64_t left = file.length() > file.position() ? file.length() - file.position() : 0;
+  const std::uint64_t left = file.bytesLeft();
   if (stored.pack == s3m::instrument::kPackedDelta4) {
     std::vector<std::uint8_t> packed(static_cast<std::size_t>(std::min<std::uint64_t>(kStepTableBytes + (length + 1ull) / 2, left)));
     const std::uint32_t got = file.readSome(packed);
