@@ -29,25 +29,21 @@ std::string TerminalTitle::text(const std::string& program, pc::SoundCardKind ca
   return (program.empty() ? std::string("DOS") : program) + " | " + cardName(card) + " -> " + soundDestination + " | " + time;
 }
 
-std::string TerminalTitle::runningProgram(pc::Machine& machine, std::uint16_t psp) {
-  // The memory block before a program's PSP carries its name at offset 8, up to 8 characters.
+std::string TerminalTitle::runningProgram(const pc::DosKernel& dos) {
+  // The name DOS gave the program's memory block; none for the system or an unreadable one.
+  const std::uint16_t psp = dos.currentPsp();
   if (psp == 0) return {};
-  const std::uint32_t name = static_cast<std::uint32_t>(psp - 1) * 16 + 8;
-  std::string result;
-  for (std::uint32_t i = 0; i < 8; ++i) {
-    const auto c = static_cast<char>(machine.memory().read8(name + i));
-    if (c == '\0') break;
+  std::string name = dos.memoryArena().name(psp);
+  for (char c : name)
     if (c < ' ' || c > '~') return {};
-    result.push_back(c);
-  }
-  return result;
+  return name;
 }
 
 pc::Ticks TerminalTitle::service(pc::Ticks now) {
   const pc::Ticks nextSecond = (now / pc::kTicksPerSecond + 1) * pc::kTicksPerSecond;
   const auto hostNow = std::chrono::steady_clock::now();
   if (hostNow - lastWrite_ < kMinimumGap) return nextSecond;
-  std::string title = text(runningProgram(machine_, dos_.currentPsp()), machine_.settings().soundCard, soundDestination_, now);
+  std::string title = text(runningProgram(dos_), machine_.settings().soundCard, soundDestination_, now);
   if (title != shown_) {
     terminal_.setTitle(title);
     shown_ = std::move(title);

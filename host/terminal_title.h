@@ -26,7 +26,7 @@ class TerminalTitle final : public HostService {
 
   static std::string text(const std::string& program, pc::SoundCardKind card, const std::string& soundDestination, pc::Ticks now);
   // The name DOS keeps for the running program (its memory block's owner name).
-  static std::string runningProgram(pc::Machine& machine, std::uint16_t psp);
+  static std::string runningProgram(const pc::DosKernel& dos);
 
  private:
   pc::Machine& machine_;

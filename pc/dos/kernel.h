@@ -63,6 +63,7 @@ class DosKernel final : public Component {
   void cancelAtProgramExit(std::uint32_t id);
 
   dos::MemoryArena& memoryArena() { return arena_; }
+  const dos::MemoryArena& memoryArena() const { return arena_; }
   std::uint16_t currentPsp() const { return currentPsp_; }
   const dos::PathComponents& currentDirectory() const { return currentDirectory_; }
   const std::string& hostRoot() const { return options_.hostRoot; }

@@ -53,6 +53,17 @@ void MemoryArena::setName(std::uint16_t segment, std::string_view name) {
   for (std::size_t i = 0; i < 8; ++i) memory_.write8(static_cast<std::uint32_t>(at + i), i < name.size() ? static_cast<std::uint8_t>(name[i]) : 0);
 }
 
+std::string MemoryArena::name(std::uint16_t segment) const {
+  const std::uint32_t at = (std::uint32_t{segment} << 4) - 16 + 8;
+  std::string result;
+  for (std::uint32_t i = 0; i < 8; ++i) {
+    const auto c = static_cast<char>(memory_.read8(at + i));
+    if (c == '\0') break;
+    result.push_back(c);
+  }
+  return result;
+}
+
 void MemoryArena::setOwner(std::uint16_t segment, std::uint16_t owner) {
   memory_.write16((std::uint32_t{segment} << 4) - 16 + 1, owner);
 }

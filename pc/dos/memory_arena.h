@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +55,8 @@ class MemoryArena {
   // Frees every block of `owner`, in conventional and upper memory.
   void freeOwnedBy(std::uint16_t owner);
   void setName(std::uint16_t segment, std::string_view name);
+  // The owner name of the block at `segment`: up to 8 characters, ending at the first zero.
+  std::string name(std::uint16_t segment) const;
   void setOwner(std::uint16_t segment, std::uint16_t owner);
 
   // The blocks of the chain as DOS walks it now; empty when the chain is damaged.

@@ -21,7 +21,7 @@ class NameTeller final : public pc::Program {
  public:
   explicit NameTeller(std::string& seen) : seen_(seen) {}
   int run(pc::Machine& machine, const std::vector<std::string>&) override {
-    seen_ = TerminalTitle::runningProgram(machine, machine.find<pc::DosKernel>()->currentPsp());
+    seen_ = TerminalTitle::runningProgram(*machine.find<pc::DosKernel>());
     return 0;
   }
 
